@@ -1,0 +1,82 @@
+#pragma once
+// The motion detector of the main window: compares every camera frame with the one
+// before on a grid of cells and outlines the selected cells. TAppForm inherits it,
+// so the fields and handlers keep the names the rest of the program uses.
+
+#include "platform/camera/RVMBitmap.h"
+#include "platform/camera/RVVideoFrame.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QObject;
+class QPainter;
+
+// What the detector reads from the detection-settings window's controls.
+class TDetectionSettingsSource {
+public:
+    virtual ~TDetectionSettingsSource() = default;
+    virtual std::string GridWidthText() const = 0;    // txtGridWidth
+    virtual std::string GridHeightText() const = 0;   // txtGridHeight
+    virtual bool EdgeDetectChecked() const = 0;       // cbEdgeDetect
+    virtual bool EmbossChecked() const = 0;           // cbEmboss
+    virtual std::string EdgeDetectText() const = 0;   // txtEdgeDetect
+    virtual std::string EmbossText() const = 0;       // txtEmboss
+    virtual bool FilterChecked() const = 0;           // cbFilter ("Show")
+    virtual int32_t NoisePosition() const = 0;        // tbNoise
+    virtual int32_t DetectThresholdPosition() const = 0; // tbDetectThreshold
+    virtual std::string NeighborsText() const = 0;    // cmbNeighbors
+};
+
+class TMotionDetector {
+public:
+    TMotionDetector() = default;
+    virtual ~TMotionDetector() = default;
+    TMotionDetector(const TMotionDetector&) = delete;
+    TMotionDetector& operator=(const TMotionDetector&) = delete;
+
+    // Camera thread: the frame handler.
+    void RVCamera1GetImage(QObject* Sender, TRVMBitmap* img);
+    // Only while CriticalSection is held.
+    void InitArrays();
+    void txtGridSizeChange(QObject* Sender);
+    // Raises rtl::EConvertError for a filter value that is not a whole number.
+    void ReadFilterParamsFromUI();
+    void FilterUIChanged(QObject* Sender);
+    // UI thread, inside the view's frame lock.
+    void RVCamView1Paint(QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame);
+
+    // The controls the detector reads; set before the start sequence runs.
+    TDetectionSettingsSource* DetectionSettings = nullptr;
+
+    std::atomic<bool> FDetected{false};
+    std::atomic<bool> FEmboss{false};
+    std::atomic<bool> FEdgeDetect{false};
+    std::atomic<int32_t> FEmbossValue{0};
+    std::atomic<int32_t> FEdgeDetectValue{0};
+    std::atomic<int32_t> FNeighborLevel{0};
+    std::atomic<int32_t> FNoiseReductionLevel{0};
+    std::atomic<int32_t> FDetectThreshold{0};
+
+    // Created once by the start sequence; cleared only after the camera stopped.
+    std::unique_ptr<TRVMBitmap> NewFrame;
+    std::unique_ptr<TRVMBitmap> LastFrame;
+    std::unique_ptr<std::mutex> CriticalSection;
+
+    // Guarded by CriticalSection.
+    std::vector<uint8_t> Frame1;
+    std::vector<uint8_t> Frame2;
+    std::vector<uint8_t> MoveMask;
+    std::vector<uint8_t> SelMask;
+    int32_t GridCellWidth = 0;
+    int32_t GridCellHeight = 0;
+    int32_t GridCellPixelCount = 0;
+
+protected:
+    // Posts WM_USER to the main window when the detected state changes (camera thread).
+    virtual void PostWMUser() {}
+};

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Builds from scratch and runs every test: a normal build, an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the threaded tests.
+# Exits non-zero when any of them fails.
+set -u
+cd "$(dirname "$0")/.." || exit 1
+./scripts/install-deps.sh || exit 1
+
+JOBS=$(nproc)
+status=0
+
+configure_and_build() {
+    dir=$1
+    target=$2
+    shift 2
+    rm -rf "$dir"
+    cmake -S . -B "$dir" -G Ninja -DSKERROW_WERROR=ON "$@" >"$dir.configure.log" 2>&1 \
+        || { cat "$dir.configure.log"; return 1; }
+    cmake --build "$dir" -j "$JOBS" --target "$target"
+}
+
+run_ctest() {
+    dir=$1
+    shift
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+}
+
+mkdir -p build
+echo "== normal build =="
+if configure_and_build build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    run_ctest build/test || status=1
+else
+    status=1
+fi
+
+echo "== address and undefined-behaviour sanitizers =="
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
+if configure_and_build build/asan all -DCMAKE_BUILD_TYPE=Debug -DSKERROW_SANITIZE=address,undefined; then
+    run_ctest build/asan -LE nosanitize || status=1
+else
+    status=1
+fi
+
+echo "== thread sanitizer (threaded tests) =="
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+if configure_and_build build/tsan threaded_tests -DCMAKE_BUILD_TYPE=Debug -DSKERROW_SANITIZE=thread; then
+    run_ctest build/tsan -L threaded -LE nosanitize || status=1
+else
+    status=1
+fi
+
+if [ "$status" -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
+exit "$status"
