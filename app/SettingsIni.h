@@ -1,0 +1,66 @@
+#pragma once
+// The settings file "settings.ini": an INI file held in memory and written as a whole.
+// UTF-8 with a byte-order mark, CR LF line ends, sections and keys in the order they
+// were first seen or written, an empty line after each section. Names match without
+// regard to case.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// A settings file that cannot be read or written; what() is the text shown to the user.
+class ESettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TSettingsIni {
+public:
+    // Reads the file; a missing file gives empty settings. Raises ESettingsError when the
+    // file exists but cannot be read or is not valid UTF-8.
+    explicit TSettingsIni(const QString& fileName);
+    // Empty settings bound to the file name, without reading anything.
+    static std::unique_ptr<TSettingsIni> CreateEmpty(const QString& fileName);
+
+    const QString& FileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
+    // Sets the value in memory; UpdateFile writes it to disk.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    // Replaces the file on disk atomically with the whole content. Raises ESettingsError.
+    void UpdateFile() const;
+
+    // A switch is on only when its stored value is exactly "ON".
+    bool ReadSwitch(const QString& section, const QString& key) const;
+    void WriteSwitch(const QString& section, const QString& key, bool on);
+
+    // The file's content as UpdateFile writes it.
+    QByteArray Serialize() const;
+
+private:
+    struct TEntry {
+        QString Key;
+        QString Value;
+    };
+    struct TSection {
+        QString Name;
+        std::vector<TEntry> Entries;
+    };
+
+    TSettingsIni() = default;
+    void Parse(const QString& text);
+    TSection* FindSection(const QString& name);
+    const TSection* FindSection(const QString& name) const;
+
+    QString FFileName;
+    std::vector<TSection> FSections;
+};
+
+// The process-wide settings object on "settings.ini" in the data folder.
+extern std::unique_ptr<TSettingsIni> SettingsIni;
+
+// The one section the main window uses.
+inline const QString SettingsSection = QStringLiteral("Settings");

@@ -1,0 +1,288 @@
+#include "app/main.h"
+
+#include "app/ImageCollection.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TAppForm* AppForm = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 541;
+constexpr int ClientHeight = 500;
+
+// Runs a handler the way the framework does: an uncaught failure goes to the error box.
+template <class F>
+auto guarded(F handler)
+{
+    return [handler] { ui::SafeCall(handler); };
+}
+
+QWidget* makePanel(QWidget* parent, const char* name, int height)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+} // namespace
+
+TAppForm::TAppForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("AppForm"));
+    setWindowTitle(QStringLiteral("Motion Detection"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    BuildComponents();
+    BindHandlers();
+    // Armed before FormCreate: they fire in any message loop from here on, also inside
+    // a message box that start-up shows.
+    TimerChecker->start();
+    TimerCamLoad->start();
+    TimerAlarm->start();
+    PlaceWindow();
+    FormCreate(this);
+}
+
+void TAppForm::BuildComponents()
+{
+    ImageCollection1 = new TImageCollection(this);
+    ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
+    VirtualImageList1 = new TVirtualImageList(ImageCollection1, this);
+    VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    BuildTopBar(client);
+    column->addWidget(Panel1);
+    BuildDetectionGroup(client);
+    column->addWidget(GroupBox1);
+
+    // Stands in for the camera view until a camera component draws into it: its empty state.
+    auto* view = new QFrame(client);
+    view->setObjectName(QStringLiteral("RVCamView1"));
+    view->setFrameShape(QFrame::StyledPanel);
+    view->setAutoFillBackground(true);
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    view->setPalette(dark);
+    RVCamView1 = view;
+    auto* viewMargins = new QVBoxLayout();
+    viewMargins->setContentsMargins(3, 3, 3, 3);
+    viewMargins->addWidget(RVCamView1);
+    column->addLayout(viewMargins, 1);
+    setCentralWidget(client);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(23);
+    setStatusBar(StatusBar1);
+
+    BuildMenus();
+    BuildTimers();
+
+    OpenDialog1.DefaultExt = QStringLiteral("mp3");
+    OpenDialog1.Filter = QStringLiteral("Audio Files (*.wav;*.mp3;*.mp2;*.mp1;*.aiff;*.ogg;*.m4a)|"
+                                        "*.wav;*.mp3;*.mp2;*.mp1;*.aiff;*.ogg;*.m4a");
+}
+
+void TAppForm::BuildTopBar(QWidget* parent)
+{
+    Panel1 = makePanel(parent, "Panel1", 32);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(4, 3, 3, 3);
+    row->setSpacing(3);
+
+    Label5 = new QLabel(QStringLiteral("Camera:"), Panel1);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setFixedWidth(50);
+    cmbCameras = new QComboBox(Panel1);
+    cmbCameras->setObjectName(QStringLiteral("cmbCameras"));
+    cmbCameras->setEditable(false);
+    cmbCameras->setMaxVisibleItems(20);
+    Label5->setBuddy(cmbCameras);
+    row->addWidget(Label5);
+    row->addWidget(cmbCameras, 1);
+
+    auto iconButton = [this](const char* name, const char* icon, const char* hint) {
+        auto* button = new QToolButton(Panel1);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFixedSize(26, 26);
+        button->setIconSize(QSize(18, 18));
+        button->setIcon(VirtualImageList1->Icon(QString::fromLatin1(icon)));
+        button->setToolTip(QString::fromLatin1(hint));
+        return button;
+    };
+    ButtonPlay = iconButton("ButtonPlay", "play", "Camera List");
+    ButtonStop = iconButton("ButtonStop", "stop", "Camera List");
+    Button1 = iconButton("Button1", "pencil", "Camera List");
+    Button2 = iconButton("Button2", "settings32", "Detection Settings");
+    for (QToolButton* b : {ButtonPlay, ButtonStop, Button1, Button2})
+        row->addWidget(b);
+}
+
+void TAppForm::BuildDetectionGroup(QWidget* parent)
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Detection"), parent);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedHeight(86);
+    auto* rows = new QVBoxLayout(GroupBox1);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setSpacing(0);
+
+    auto makeRow = [this](const char* panelName, const char* boxName, const char* boxCaption, const char* editName,
+                       const char* buttonName, const char* buttonCaption, QCheckBox*& box, QLineEdit*& edit,
+                       QPushButton*& button) {
+        QWidget* panel = makePanel(GroupBox1, panelName, 32);
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        box = new QCheckBox(QString::fromLatin1(boxCaption), panel);
+        box->setObjectName(QString::fromLatin1(boxName));
+        box->setFixedWidth(97);
+        edit = new QLineEdit(panel);
+        edit->setObjectName(QString::fromLatin1(editName));
+        button = new QPushButton(VirtualImageList1->Icon(QStringLiteral("folder32")),
+            QString::fromLatin1(buttonCaption), panel);
+        button->setObjectName(QString::fromLatin1(buttonName));
+        button->setFixedWidth(150);
+        row->addWidget(box);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        return panel;
+    };
+    Panel2 = makeRow("Panel2", "CheckBox1", "Save Image:", "EditSave", "Button3", "Select Directory...", CheckBox1,
+        EditSave, Button3);
+    Panel3 = makeRow("Panel3", "CheckBox2", "Play Sound:", "EditSound", "Button4", "Select Audio File...", CheckBox2,
+        EditSound, Button4);
+    rows->addWidget(Panel2);
+    rows->addWidget(Panel3);
+}
+
+void TAppForm::BuildMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto menu = [this](const char* name, const char* caption) {
+        QMenu* m = MainMenu1->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto item = [this](QMenu* m, const char* name, const char* caption, const char* icon) {
+        QAction* a = m->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        if (icon)
+            a->setIcon(VirtualImageList1->Icon(QString::fromLatin1(icon)));
+        return a;
+    };
+    auto separator = [](QMenu* m, const char* name) {
+        QAction* a = m->addSeparator();
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+
+    File1 = menu("File1", "File");
+    Exit1 = item(File1, "Exit1", "Exit", "exit");
+
+    Settings1 = menu("Settings1", "Settings");
+    CameraList1 = item(Settings1, "CameraList1", "Camera List...", "pencil");
+    DetectionSettings1 = item(Settings1, "DetectionSettings1", "Detection Settings...", "settings32");
+    WebcamSettings1 = item(Settings1, "WebcamSettings1", "Webcam Settings...", nullptr);
+    N1 = separator(Settings1, "N1");
+    ResettoDefaults1 = item(Settings1, "ResettoDefaults1", "Reset to Defaults...", nullptr);
+
+    Help1 = menu("Help1", "Help");
+    Help2 = item(Help1, "Help2", "Online Help", "help");
+    Help2->setShortcut(QKeySequence(Qt::Key_F1));
+    N3 = separator(Help1, "N3");
+    UpdateNotifications1 = item(Help1, "UpdateNotifications1", "Update Notifications", nullptr);
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    UpdateNotifications1->setEnabled(false);
+    UpdateNotificationsBar = separator(Help1, "UpdateNotificationsBar");
+    Language1 = item(Help1, "Language1", "Language...", "flag");
+    Language1->setVisible(false);
+    SendFeedback1 = item(Help1, "SendFeedback1", "Send &Feedback...", "feedback");
+    About1 = item(Help1, "About1", "&About...", "about");
+}
+
+void TAppForm::BuildTimers()
+{
+    auto timer = [this](const char* name, int interval) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        return t;
+    };
+    TimerChecker = timer("TimerChecker", 1000);
+    TimerCamLoad = timer("TimerCamLoad", 1);
+    TimerAlarm = timer("TimerAlarm", 100);
+}
+
+void TAppForm::BindHandlers()
+{
+    connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Click(Exit1); }));
+    connect(CameraList1, &QAction::triggered, this, guarded([this] { CameraList1Click(CameraList1); }));
+    connect(DetectionSettings1, &QAction::triggered, this,
+        guarded([this] { DetectionSettings1Click(DetectionSettings1); }));
+    connect(WebcamSettings1, &QAction::triggered, this, guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
+    connect(ResettoDefaults1, &QAction::triggered, this,
+        guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
+    connect(Help2, &QAction::triggered, this, guarded([this] { Help2Click(Help2); }));
+    connect(UpdateNotifications1, &QAction::triggered, this,
+        guarded([this] { UpdateNotifications1Click(UpdateNotifications1); }));
+    connect(Language1, &QAction::triggered, this, guarded([this] { Language1Click(Language1); }));
+    connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Click(SendFeedback1); }));
+    connect(About1, &QAction::triggered, this, guarded([this] { About1Click(About1); }));
+
+    connect(Button1, &QToolButton::clicked, this, guarded([this] { Button1Click(Button1); }));
+    connect(Button2, &QToolButton::clicked, this, guarded([this] { Button2Click(Button2); }));
+    connect(ButtonPlay, &QToolButton::clicked, this, guarded([this] { ButtonPlayClick(ButtonPlay); }));
+    connect(ButtonStop, &QToolButton::clicked, this, guarded([this] { ButtonStopClick(ButtonStop); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(Button3); }));
+    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(Button4); }));
+
+    // Only a choice of the user raises the change handler, not the program's own selection.
+    connect(cmbCameras, &QComboBox::activated, this, guarded([this] { cmbCamerasChange(cmbCameras); }));
+    // These fire on the program's changes too, so restoring the controls stores them back.
+    connect(CheckBox1, &QCheckBox::toggled, this, guarded([this] { CheckBox1Click(CheckBox1); }));
+    connect(CheckBox2, &QCheckBox::toggled, this, guarded([this] { CheckBox2Click(CheckBox2); }));
+    connect(EditSave, &QLineEdit::textChanged, this, guarded([this] { EditSaveChange(EditSave); }));
+    connect(EditSound, &QLineEdit::textChanged, this, guarded([this] { EditSoundChange(EditSound); }));
+
+    connect(TimerChecker, &QTimer::timeout, this, guarded([this] { TimerCheckerTimer(TimerChecker); }));
+    connect(TimerCamLoad, &QTimer::timeout, this, guarded([this] { TimerCamLoadTimer(TimerCamLoad); }));
+    connect(TimerAlarm, &QTimer::timeout, this, guarded([this] { TimerAlarmTimer(TimerAlarm); }));
+}
+
+void TAppForm::PlaceWindow()
+{
+    // The client area (everything below the menu bar) is 541 x 500.
+    resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}

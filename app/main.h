@@ -1,0 +1,159 @@
+#pragma once
+// The main window: live view, camera choice, the snapshot and sound controls, the
+// status bar, the menus and the three timers. It is the motion detector too.
+
+#include "detector/MotionDetector.h"
+#include "platform/ui/OpenDialog.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class TImageCollection;
+class TVirtualImageList;
+
+// The window message the detector posts when the detected state changes.
+inline constexpr int WM_USER = 0x400;
+inline const QEvent::Type WMUserEventType = static_cast<QEvent::Type>(QEvent::User + WM_USER);
+
+// Set once while the main window is created.
+extern QString SaveImageDir;     // the desktop folder + "/Detections"
+extern QString DefaultAlarmFile; // the program's folder + "/alarm.mp3"
+
+// The file version "major.minor"; a version of all bits set means no readable version.
+QString FormatAppVersion(uint32_t fileVersion);
+
+class TAppForm : public QMainWindow, public TMotionDetector {
+    Q_OBJECT
+public:
+    // Builds the components, arms the timers and runs FormCreate.
+    explicit TAppForm(QWidget* parent = nullptr);
+    ~TAppForm() override;
+
+    // Components, in the order the window declares them.
+    QWidget* RVCamView1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QComboBox* cmbCameras = nullptr;
+    QLabel* Label5 = nullptr;
+    QTimer* TimerChecker = nullptr;
+    TImageCollection* ImageCollection1 = nullptr;
+    TVirtualImageList* VirtualImageList1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Help2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* UpdateNotifications1 = nullptr;
+    QAction* UpdateNotificationsBar = nullptr;
+    QAction* Language1 = nullptr;
+    QAction* SendFeedback1 = nullptr;
+    QAction* About1 = nullptr;
+    QToolButton* Button1 = nullptr;
+    QToolButton* Button2 = nullptr;
+    QTimer* TimerCamLoad = nullptr;
+    QWidget* Panel2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLineEdit* EditSave = nullptr;
+    QWidget* Panel3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QLineEdit* EditSound = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QTimer* TimerAlarm = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QMenu* Settings1 = nullptr;
+    QAction* ResettoDefaults1 = nullptr;
+    QAction* DetectionSettings1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* WebcamSettings1 = nullptr;
+    QAction* CameraList1 = nullptr;
+    ui::TOpenDialog OpenDialog1;
+    QToolButton* ButtonPlay = nullptr;
+    QToolButton* ButtonStop = nullptr;
+
+    // The form's own events.
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+
+    // Menu items and buttons.
+    void Exit1Click(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void ButtonPlayClick(QObject* Sender);
+    void ButtonStopClick(QObject* Sender);
+    void CameraList1Click(QObject* Sender);
+    void DetectionSettings1Click(QObject* Sender);
+    void WebcamSettings1Click(QObject* Sender);
+    void ResettoDefaults1Click(QObject* Sender);
+    void Help2Click(QObject* Sender);
+    void UpdateNotifications1Click(QObject* Sender);
+    void Language1Click(QObject* Sender);
+    void SendFeedback1Click(QObject* Sender);
+    void About1Click(QObject* Sender);
+
+    // The camera choice; Sender may be null when the program runs it.
+    void cmbCamerasChange(QObject* Sender);
+    void EnableControls(bool Enabled);
+
+    // The snapshot and sound controls, and the timers.
+    void CheckBox1Click(QObject* Sender);
+    void CheckBox2Click(QObject* Sender);
+    void EditSaveChange(QObject* Sender);
+    void EditSoundChange(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void TimerAlarmTimer(QObject* Sender);
+    void TimerCamLoadTimer(QObject* Sender);
+    void TimerCheckerTimer(QObject* Sender);
+
+    // WM_USER from the detector; takes no action.
+    void WMMotionDetected(QEvent* Message);
+    // Posts WM_USER to this window; safe from any thread.
+    void PostWMUser() override;
+
+signals:
+    // The window was closed, which ends the program.
+    void Closed();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildComponents();
+    void BuildTopBar(QWidget* parent);
+    void BuildDetectionGroup(QWidget* parent);
+    void BuildMenus();
+    void BuildTimers();
+    void BindHandlers();
+    void PlaceWindow();
+
+    // Steps of FormCreate.
+    void ReadVersionData();
+    void OpenSettings();
+    void RestoreControls();
+
+    void StopCameraAndWait();
+
+    bool FCameraStopped = false;
+};
+
+// The one main window, created first by the entry point.
+extern TAppForm* AppForm;

@@ -1,0 +1,69 @@
+// Exit, closing and destruction of the main window. Nothing is written here: every
+// setting was stored when it changed.
+
+#include "app/main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+TAppForm::~TAppForm()
+{
+    FormDestroy(this);
+    if (AppForm == this)
+        AppForm = nullptr;
+}
+
+void TAppForm::Exit1Click(QObject*)
+{
+    close();
+}
+
+void TAppForm::closeEvent(QCloseEvent* e)
+{
+    FormClose(this);
+    e->accept();
+    emit Closed();
+}
+
+void TAppForm::FormClose(QObject*)
+{
+    StopCameraAndWait();
+}
+
+void TAppForm::FormDestroy(QObject*)
+{
+    // Also when the program ends without the close handler (a restart).
+    StopCameraAndWait();
+    // Each field is cleared before its object goes, so nothing can reach a freed object.
+    auto frame = std::move(NewFrame);
+    frame.reset();
+    frame = std::move(LastFrame);
+    frame.reset();
+    auto lock = std::move(CriticalSection);
+    lock.reset();
+}
+
+void TAppForm::StopCameraAndWait()
+{
+    if (FCameraStopped)
+        return;
+    FCameraStopped = true;
+}
+
+bool TAppForm::event(QEvent* e)
+{
+    if (e->type() == WMUserEventType) {
+        WMMotionDetected(e);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TAppForm::PostWMUser()
+{
+    QCoreApplication::postEvent(this, new QEvent(WMUserEventType));
+}
+
+void TAppForm::WMMotionDetected(QEvent*)
+{
+}

@@ -1,0 +1,83 @@
+// Creation of the main window: version values, data folder, settings, restored controls,
+// language, audio output and camera list.
+
+#include "app/DataFolder.h"
+#include "app/SettingsIni.h"
+#include "app/main.h"
+#include "platform/os/AppGlobals.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+
+QString SaveImageDir;
+QString DefaultAlarmFile;
+
+namespace {
+
+// Used when the program file carries no readable version block.
+const QString FallbackCompany = QStringLiteral("Quelbar");
+const QString FallbackProduct = QStringLiteral("Skerrow");
+constexpr uint32_t NoFileVersion = 0xFFFFFFFFu;
+
+} // namespace
+
+QString FormatAppVersion(uint32_t fileVersion)
+{
+    return QStringLiteral("%1.%2").arg(fileVersion >> 16).arg(fileVersion & 0xFFFFu);
+}
+
+void TAppForm::FormCreate(QObject*)
+{
+    ReadVersionData();
+    AppDataPath = ChooseDataFolder(AppCompany, AppProduct);
+    OpenSettings();
+    // From here on a failing step is reported and the later steps still run.
+    RestoreControls();
+}
+
+void TAppForm::ReadVersionData()
+{
+    AppCompany = FallbackCompany;
+    AppProduct = FallbackProduct;
+    AppVersion = FormatAppVersion(NoFileVersion);
+    AppTitle = AppCompany + QStringLiteral(" - ") + AppProduct;
+    setWindowTitle(AppTitle);
+}
+
+void TAppForm::OpenSettings()
+{
+    const QString fileName = AppDataPath + QStringLiteral("settings.ini");
+    try {
+        SettingsIni = std::make_unique<TSettingsIni>(fileName);
+    } catch (const std::exception&) {
+        // An unreadable file is replaced: the defaults are written back in its place.
+        QFile::remove(fileName);
+        try {
+            SettingsIni = std::make_unique<TSettingsIni>(fileName);
+        } catch (const std::exception&) {
+            SettingsIni = TSettingsIni::CreateEmpty(fileName);
+        }
+    }
+}
+
+void TAppForm::RestoreControls()
+{
+    ui::SafeCall([] { SaveImageDir = os::DesktopDir() + QStringLiteral("/Detections"); });
+    ui::SafeCall(
+        [this] { EditSave->setText(SettingsIni->ReadString(SettingsSection, "SaveImageDirectory", SaveImageDir)); });
+    ui::SafeCall([this] {
+        DefaultAlarmFile = os::ProgramDir() + QStringLiteral("/alarm.mp3");
+        EditSound->setText(SettingsIni->ReadString(SettingsSection, "PlaySoundFile", DefaultAlarmFile));
+    });
+    ui::SafeCall([this] {
+        if (SettingsIni->ReadSwitch(SettingsSection, "SaveImage"))
+            CheckBox1->setChecked(true);
+    });
+    ui::SafeCall([this] {
+        if (SettingsIni->ReadSwitch(SettingsSection, "PlaySound"))
+            CheckBox2->setChecked(true);
+    });
+}

@@ -1,0 +1,43 @@
+// The program's entry point.
+
+#include "app/CommandSeam.h"
+#include "app/main.h"
+#include "detector/detectionsettings.h"
+#include "platform/os/NamedMutex.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+const QString MutexName = QStringLiteral("QUELBAR_Skerrow");
+
+// Module initialisations that must run before the entry point's own steps.
+void InitializeModules()
+{
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    InitializeModules();
+    // Created and kept for the whole run; never tested, so a second instance runs too.
+    const os::TNamedMutex mutex(MutexName);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Skerrow"));
+    // The program ends when the main window closes, whatever other window is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The order is fixed: the main window first, then the windows that read from it.
+    auto mainWindow = std::make_unique<TAppForm>();
+    AppForm = mainWindow.get();
+    FormDetectionSettings = new TFormDetectionSettings(AppForm, AppForm);
+    QObject::connect(AppForm, &TAppForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    InstallCommandSeam(AppForm);
+    AppForm->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,10 @@
+#include "resources/Resources.h"
+
+namespace resources {
+
+QString IconFolder()
+{
+    return QStringLiteral(":/icons");
+}
+
+} // namespace resources

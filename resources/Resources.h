@@ -1,0 +1,11 @@
+#pragma once
+// Where the program's own pictures live among the Qt resources.
+
+#include <QString>
+
+namespace resources {
+
+// The folder of the named icons: ":/icons".
+QString IconFolder();
+
+} // namespace resources
