@@ -1,0 +1,296 @@
+#include "app/ImageCollection.h"
+#include "app/SettingsIni.h"
+#include "app/main.h"
+#include "detector/detectionsettings.h"
+#include "platform/os/AppGlobals.h"
+
+#include "tests/support/QtTestEnv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { testenv::App(); }
+
+    QString ProgramIni() const { return Folders.Program() + "/settings.ini"; }
+    void StoreSettings(const QByteArray& lines) { testenv::TFolders::Write(ProgramIni(), lines); }
+    std::unique_ptr<TAppForm> Create() { return std::make_unique<TAppForm>(); }
+
+    testenv::TFolders Folders;
+};
+
+TEST_F(MainWindowTest, FirstStartShowsDefaultsAndWritesThemBack)
+{
+    testenv::TDialogRecorder dialogs;
+    auto form = Create();
+
+    EXPECT_EQ(form->windowTitle(), "Quelbar - Skerrow");
+    EXPECT_EQ(AppTitle, "Quelbar - Skerrow");
+    EXPECT_EQ(AppVersion, "65535.65535");
+    EXPECT_EQ(AppDataPath, Folders.Program() + "/");
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+    EXPECT_EQ(SaveImageDir, Folders.Desktop() + "/Detections");
+    EXPECT_EQ(form->EditSave->text(), SaveImageDir);
+    EXPECT_EQ(form->EditSound->text(), Folders.Program() + "/alarm.mp3");
+    EXPECT_EQ(testenv::TFolders::Read(ProgramIni()),
+        "\xEF\xBB\xBF[Settings]\r\nSaveImageDirectory=" + SaveImageDir.toUtf8()
+            + "\r\nPlaySoundFile=" + DefaultAlarmFile.toUtf8() + "\r\n\r\n");
+    EXPECT_TRUE(dialogs.Requests.empty());
+}
+
+TEST_F(MainWindowTest, StoredSwitchesAreOnOnlyWhenExactlyOn)
+{
+    struct Case {
+        QByteArray Stored;
+        bool Checked;
+    };
+    for (const Case& c : {Case{"ON", true}, Case{"on", false}, Case{"On", false}, Case{"OFF", false}}) {
+        StoreSettings("[Settings]\r\nSaveImageDirectory=" + Folders.Desktop().toUtf8() + "/shots\r\nSaveImage="
+            + c.Stored + "\r\nPlaySound=" + c.Stored + "\r\n");
+        testenv::TDialogRecorder dialogs;
+        auto form = Create();
+        EXPECT_EQ(form->CheckBox1->isChecked(), c.Checked) << c.Stored.constData();
+        EXPECT_EQ(form->CheckBox2->isChecked(), c.Checked) << c.Stored.constData();
+        // A restored switch is stored back and "Save Image:" creates its folder at once.
+        const TSettingsIni written(ProgramIni());
+        EXPECT_EQ(written.ReadString("Settings", "SaveImage", ""), c.Stored);
+        EXPECT_EQ(QFileInfo(Folders.Desktop() + "/shots").isDir(), c.Checked);
+        EXPECT_TRUE(dialogs.Requests.empty());
+        QDir(Folders.Desktop() + "/shots").removeRecursively();
+    }
+}
+
+TEST_F(MainWindowTest, SettingsFileThatIsNotUtf8IsReplaced)
+{
+    StoreSettings("[Settings]\r\nLastCamera=K\xFC" "che\r\nSaveImage=ON\r\n");
+    testenv::TDialogRecorder dialogs;
+    auto form = Create();
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    const TSettingsIni written(ProgramIni());
+    EXPECT_EQ(written.ReadString("Settings", "LastCamera", "absent"), "absent");
+    EXPECT_EQ(written.ReadString("Settings", "SaveImageDirectory", ""), SaveImageDir);
+    EXPECT_TRUE(dialogs.Requests.empty());
+}
+
+TEST_F(MainWindowTest, ChkTmpInProgramFolderMovesDataToPerUserFolder)
+{
+    testenv::TFolders::Write(Folders.Program() + "/chk.tmp", "");
+    auto form = Create();
+    const QString perUser = Folders.Config() + "/Quelbar/Skerrow/";
+    EXPECT_EQ(AppDataPath, perUser);
+    EXPECT_TRUE(QFileInfo::exists(perUser + "settings.ini"));
+    EXPECT_FALSE(QFileInfo::exists(ProgramIni()));
+}
+
+TEST_F(MainWindowTest, EditsStoreEveryChangeAtOnce)
+{
+    auto form = Create();
+    for (const QString& typed : {QString("/a"), QString("/ab"), QString()}) {
+        form->EditSave->setText(typed);
+        EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "SaveImageDirectory", "absent"), typed);
+    }
+    form->EditSound->setText("/x.wav");
+    EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "PlaySoundFile", ""), "/x.wav");
+    form->CheckBox2->setChecked(true);
+    form->CheckBox2->setChecked(false);
+    EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "PlaySound", ""), "OFF");
+}
+
+TEST_F(MainWindowTest, SaveImageFolderFailuresAreShownAndStartUpGoesOn)
+{
+    // A folder below a plain file cannot be created: the system's reason, then the folder.
+    testenv::TFolders::Write(Folders.Desktop() + "/file", "");
+    const QByteArray blocked = Folders.Desktop().toUtf8() + "/file/sub";
+    StoreSettings("[Settings]\r\nSaveImageDirectory=" + blocked + "\r\nSaveImage=ON\r\n");
+    bool timersArmed = false;
+    ui::SetDialogHook([&](const ui::DialogRequest& r) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TAppForm*>(w))
+                timersArmed = f->TimerCamLoad->isActive() && f->TimerAlarm->isActive() && f->TimerChecker->isActive();
+        EXPECT_EQ(r.Caption, "WARNING");
+        EXPECT_EQ(r.Icon, QMessageBox::Warning);
+        EXPECT_TRUE(r.Text.startsWith("Not a directory")) << r.Text.toStdString();
+        EXPECT_TRUE(r.Text.endsWith("\n\n" + QString::fromUtf8(blocked))) << r.Text.toStdString();
+        return ui::DialogAnswer{};
+    });
+    auto form = Create();
+    ui::SetDialogHook(nullptr);
+    EXPECT_TRUE(timersArmed) << "the timers run inside a box shown while the window is created";
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "PlaySoundFile", ""), DefaultAlarmFile);
+
+    testenv::TDialogRecorder dialogs;
+    form->EditSave->setText("");
+    form->CheckBox1->setChecked(false);
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Caption, "ERROR");
+    EXPECT_EQ(dialogs.Requests[0].Text, "Unable to create directory\n\n");
+    EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "SaveImage", ""), "OFF");
+}
+
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenShowTheErrorBoxAndTheControlKeepsItsState)
+{
+    auto form = Create();
+    QFile::remove(ProgramIni());
+    QDir(Folders.Program()).mkdir("settings.ini");
+    testenv::TDialogRecorder dialogs;
+    form->CheckBox2->setChecked(true);
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Caption, "Skerrow");
+    EXPECT_TRUE(dialogs.Requests[0].Text.contains("settings.ini")) << dialogs.Requests[0].Text.toStdString();
+    EXPECT_TRUE(form->CheckBox2->isChecked());
+}
+
+TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
+{
+    auto form = Create();
+    form->show();
+    EXPECT_EQ(form->centralWidget()->size() + QSize(0, form->StatusBar1->height()), QSize(541, 500));
+    EXPECT_EQ(form->font().family(), "Tahoma");
+    EXPECT_EQ(form->Panel1->height(), 32);
+    EXPECT_EQ(form->GroupBox1->height(), 86);
+    EXPECT_EQ(form->GroupBox1->title(), "Detection");
+    EXPECT_EQ(form->StatusBar1->height(), 23);
+    EXPECT_EQ(form->Label5->text(), "Camera:");
+    EXPECT_EQ(form->Label5->buddy(), form->cmbCameras);
+    EXPECT_EQ(form->cmbCameras->maxVisibleItems(), 20);
+    EXPECT_FALSE(form->cmbCameras->isEditable());
+    EXPECT_EQ(form->CheckBox1->text(), "Save Image:");
+    EXPECT_EQ(form->CheckBox2->text(), "Play Sound:");
+    EXPECT_EQ(form->Button3->text(), "Select Directory...");
+    EXPECT_EQ(form->Button4->text(), "Select Audio File...");
+    EXPECT_EQ(form->OpenDialog1.DefaultExt, "mp3");
+    EXPECT_EQ(form->OpenDialog1.Filter,
+        "Audio Files (*.wav;*.mp3;*.mp2;*.mp1;*.aiff;*.ogg;*.m4a)|*.wav;*.mp3;*.mp2;*.mp1;*.aiff;*.ogg;*.m4a");
+    EXPECT_EQ(form->TimerCamLoad->interval(), 1);
+    EXPECT_EQ(form->TimerAlarm->interval(), 100);
+    EXPECT_EQ(form->TimerChecker->interval(), 1000);
+    ASSERT_NE(form->findChild<QWidget*>("RVCamView1"), nullptr);
+
+    // The top bar's buttons, left to right at its right edge.
+    struct Button {
+        QToolButton* Widget;
+        const char* Name;
+        const char* Hint;
+    };
+    const Button buttons[] = {{form->ButtonPlay, "ButtonPlay", "Camera List"},
+        {form->ButtonStop, "ButtonStop", "Camera List"}, {form->Button1, "Button1", "Camera List"},
+        {form->Button2, "Button2", "Detection Settings"}};
+    int lastX = form->cmbCameras->geometry().right();
+    for (const Button& b : buttons) {
+        EXPECT_EQ(b.Widget->objectName(), b.Name);
+        EXPECT_EQ(b.Widget->toolTip(), b.Hint) << b.Name;
+        EXPECT_EQ(b.Widget->size(), QSize(26, 26)) << b.Name;
+        EXPECT_FALSE(b.Widget->icon().isNull()) << b.Name;
+        EXPECT_GT(b.Widget->geometry().x(), lastX) << b.Name;
+        lastX = b.Widget->geometry().x();
+    }
+    EXPECT_GE(form->Button2->geometry().right(), form->Panel1->width() - 4);
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder)
+{
+    auto form = Create();
+    struct Item {
+        const char* Name;
+        const char* Caption; // empty for a separator
+        bool Icon;
+    };
+    const std::vector<std::pair<QMenu*, std::vector<Item>>> menus = {
+        {form->File1, {{"Exit1", "Exit", true}}},
+        {form->Settings1,
+            {{"CameraList1", "Camera List...", true}, {"DetectionSettings1", "Detection Settings...", true},
+                {"WebcamSettings1", "Webcam Settings...", false}, {"N1", "", false},
+                {"ResettoDefaults1", "Reset to Defaults...", false}}},
+        {form->Help1,
+            {{"Help2", "Online Help", true}, {"N3", "", false}, {"UpdateNotifications1", "Update Notifications", false},
+                {"UpdateNotificationsBar", "", false}, {"Language1", "Language...", true},
+                {"SendFeedback1", "Send &Feedback...", true}, {"About1", "&About...", true}}},
+    };
+    QStringList titles;
+    for (QAction* a : form->MainMenu1->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Settings", "Help"}));
+    for (const auto& [menu, items] : menus) {
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), qsizetype(items.size())) << menu->objectName().toStdString();
+        for (size_t i = 0; i < items.size(); ++i) {
+            QAction* a = actions[qsizetype(i)];
+            EXPECT_EQ(a->objectName(), items[i].Name);
+            EXPECT_EQ(a->isSeparator(), *items[i].Caption == 0) << items[i].Name;
+            if (!a->isSeparator()) {
+                EXPECT_EQ(a->text(), items[i].Caption);
+            }
+            EXPECT_EQ(!a->icon().isNull(), items[i].Icon) << items[i].Name;
+        }
+    }
+    EXPECT_EQ(form->Help2->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(form->UpdateNotifications1->isCheckable());
+    EXPECT_TRUE(form->UpdateNotifications1->isChecked());
+    EXPECT_FALSE(form->UpdateNotifications1->isEnabled());
+    EXPECT_FALSE(form->Language1->isVisible());
+    for (const char* icon : {"exit", "help", "feedback", "flag", "about", "play", "stop", "pencil", "settings32",
+             "folder32", "Item8"})
+        EXPECT_FALSE(form->VirtualImageList1->Icon(icon).pixmap(16, 16).isNull()) << icon;
+}
+
+TEST_F(MainWindowTest, ExitClosesTheWindowAndSettingsButtonsShowTheSettingsWindow)
+{
+    auto form = Create();
+    auto* settings = new TFormDetectionSettings(form.get(), form.get());
+    FormDetectionSettings = settings;
+    form->show();
+
+    form->Button2->click();
+    EXPECT_TRUE(settings->isVisible());
+    settings->hide();
+    form->DetectionSettings1->trigger();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(form->DetectionSettings, settings);
+
+    QSignalSpy closed(form.get(), &TAppForm::Closed);
+    form->Exit1->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(MainWindowTest, MotionChangePostedFromAnotherThreadReachesTheWindow)
+{
+    auto form = Create();
+    struct Counter : QObject {
+        int Seen = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Seen += e->type() == WMUserEventType;
+            return false;
+        }
+    } counter;
+    form->installEventFilter(&counter);
+    std::thread camera([&] { form->PostWMUser(); });
+    camera.join();
+    QCoreApplication::sendPostedEvents(form.get(), WMUserEventType);
+    EXPECT_EQ(counter.Seen, 1);
+}
+
+} // namespace

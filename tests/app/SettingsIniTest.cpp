@@ -1,0 +1,95 @@
+#include "app/SettingsIni.h"
+
+#include "tests/support/QtTestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsIniTest : public ::testing::Test {
+protected:
+    QString Path() const { return Dir.path() + "/settings.ini"; }
+    QTemporaryDir Dir;
+};
+
+TEST_F(SettingsIniTest, WritesBomCrLfKeysInFirstWrittenOrderAndEmptyLineAfterSection)
+{
+    TSettingsIni ini(Path());
+    ini.WriteString("Settings", "SaveImageDirectory", "/home/u/Desktop/Detections");
+    ini.WriteString("Settings", "PlaySoundFile", "/opt/skerrow/alarm.mp3");
+    ini.WriteSwitch("Settings", "SaveImage", true);
+    ini.WriteString("settings", "saveimagedirectory", QString::fromUtf8("/tmp/Bilder äö"));
+    ini.UpdateFile();
+
+    const QByteArray expected = "\xEF\xBB\xBF[Settings]\r\n"
+                                "SaveImageDirectory=/tmp/Bilder \xC3\xA4\xC3\xB6\r\n"
+                                "PlaySoundFile=/opt/skerrow/alarm.mp3\r\n"
+                                "SaveImage=ON\r\n"
+                                "\r\n";
+    EXPECT_EQ(testenv::TFolders::Read(Path()), expected);
+    // Nothing is left beside the file by the atomic replace.
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
+}
+
+TEST_F(SettingsIniTest, ReadsTrimmedLinesAndNamesWithoutRegardToCase)
+{
+    testenv::TFolders::Write(Path(),
+        "\xEF\xBB\xBF  [SETTINGS]  \n"
+        "; a comment\r\n"
+        "   lastcamera = Cam One \r\n"
+        "PlaySound=ON\r\n"
+        "PLAYSOUND=OFF\r\n"
+        "[Other]\r\n"
+        "LastCamera=elsewhere\r\n");
+    const TSettingsIni ini(Path());
+    EXPECT_EQ(ini.ReadString("Settings", "LastCamera", "x"), "Cam One");
+    EXPECT_TRUE(ini.ReadSwitch("settings", "playsound")) << "the first of two equal keys counts";
+    EXPECT_EQ(ini.ReadString("Settings", "Missing", "fallback"), "fallback");
+    EXPECT_EQ(ini.ReadString("Other", "LastCamera", ""), "elsewhere");
+}
+
+TEST_F(SettingsIniTest, KeepsUnknownKeysAndSectionsWhenWritingBack)
+{
+    testenv::TFolders::Write(Path(), "[Settings]\r\nFuture=1\r\n\r\n[Other]\r\nA=b\r\n");
+    TSettingsIni ini(Path());
+    ini.WriteString("Settings", "LastCamera", "Cam");
+    ini.UpdateFile();
+    EXPECT_EQ(testenv::TFolders::Read(Path()),
+        QByteArray("\xEF\xBB\xBF[Settings]\r\nFuture=1\r\nLastCamera=Cam\r\n\r\n[Other]\r\nA=b\r\n\r\n"));
+}
+
+TEST_F(SettingsIniTest, OnlyExactlyOnIsOn)
+{
+    const std::vector<std::pair<QByteArray, bool>> cases = {
+        {"ON", true}, {"  ON  ", true}, {"on", false}, {"On", false}, {"OFF", false}, {"1", false}, {"", false}};
+    for (const auto& [value, on] : cases) {
+        testenv::TFolders::Write(Path(), "[Settings]\r\nSaveImage=" + value + "\r\n");
+        EXPECT_EQ(TSettingsIni(Path()).ReadSwitch("Settings", "SaveImage"), on) << value.constData();
+    }
+}
+
+TEST_F(SettingsIniTest, MissingFileIsEmptyAndBadFilesRaise)
+{
+    EXPECT_EQ(TSettingsIni(Path()).ReadString("Settings", "SaveImage", "none"), "none");
+
+    testenv::TFolders::Write(Path(), "[Settings]\r\nSaveImageDirectory=C:\\Bilder\xE4\r\n");
+    EXPECT_THROW(TSettingsIni{Path()}, ESettingsError) << "Latin-1 bytes are not UTF-8";
+
+    QFile::remove(Path());
+    QDir(Dir.path()).mkdir("settings.ini");
+    EXPECT_THROW(TSettingsIni{Path()}, ESettingsError) << "a folder cannot be read as a file";
+}
+
+TEST_F(SettingsIniTest, UpdateFileIntoMissingFolderRaisesWithTheFileName)
+{
+    TSettingsIni ini(Dir.path() + "/gone/settings.ini");
+    ini.WriteString("Settings", "PlaySound", "ON");
+    try {
+        ini.UpdateFile();
+        FAIL() << "no error raised";
+    } catch (const ESettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("gone/settings.ini"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
