@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, SaveImageFolderFailuresAreShownAndStartUpGoesOn)
         return ui::DialogAnswer{};
     });
     auto form = Create();
-    ui::SetDialogHook(nullptr);
+    testenv::RefuseDialogs();
     EXPECT_TRUE(timersArmed) << "the timers run inside a box shown while the window is created";
     EXPECT_TRUE(form->CheckBox1->isChecked());
     EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "PlaySoundFile", ""), DefaultAlarmFile);

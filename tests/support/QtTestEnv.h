@@ -4,6 +4,8 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -16,6 +18,15 @@
 
 namespace testenv {
 
+// A dialog no test asked for fails the test instead of waiting for a user forever.
+inline void RefuseDialogs()
+{
+    ui::SetDialogHook([](const ui::DialogRequest& r) {
+        ADD_FAILURE() << "unexpected dialog: " << r.Caption.toStdString() << ": " << r.Text.toStdString();
+        return ui::DialogAnswer{};
+    });
+}
+
 inline QApplication& App()
 {
     static int argc = 1;
@@ -24,6 +35,7 @@ inline QApplication& App()
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Skerrow"));
+        RefuseDialogs();
         return a;
     }();
     return *app;
@@ -72,7 +84,7 @@ public:
             return ui::DialogAnswer{QMessageBox::Ok, path};
         });
     }
-    ~TDialogRecorder() { ui::SetDialogHook(nullptr); }
+    ~TDialogRecorder() { RefuseDialogs(); }
     TDialogRecorder(const TDialogRecorder&) = delete;
     TDialogRecorder& operator=(const TDialogRecorder&) = delete;
 
