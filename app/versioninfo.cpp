@@ -4,14 +4,18 @@
 #include "platform/os/VersionBlockWriter.h"
 #include "platform/os/VersionResource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-QString textValue(const void* value, uint32_t length)
+// A value stored as binary reports its length in bytes, not characters: never read past the block.
+QString textValue(const void* block, uint32_t blockSize, const void* value, uint32_t length)
 {
+    const auto offset = static_cast<size_t>(static_cast<const uint8_t*>(value) - static_cast<const uint8_t*>(block));
+    length = static_cast<uint32_t>(std::min<size_t>(length, (blockSize - offset) / 2));
     // The value need not be aligned for char16_t: copy it out byte by byte.
     std::u16string text(length, u'\0');
     std::memcpy(text.data(), value, size_t(length) * 2);
@@ -70,7 +74,7 @@ void ReadVersionBlockStrings(const void* block, uint32_t blockSize, TEXEVersionD
     };
     for (const auto& f : fields) {
         if (os::VerQueryValue(block, blockSize, table + QLatin1String(f.key), &value, &length))
-            Data.*f.field = textValue(value, length);
+            Data.*f.field = textValue(block, blockSize, value, length);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/os/VersionBlockWriter.h"
 #include "platform/os/VersionResource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -157,6 +158,63 @@ TEST_F(VersionInfoTest, FileVersionComesFromTheFixedPart)
 
     spec.Fixed.reset();
     EXPECT_EQ(GetFileVersion(fileWith(spec)), 0xFFFFFFFFu);
+}
+
+// A buffer with no room after its last byte, so the address sanitizer sees any read past it.
+std::vector<uint8_t> exactCopy(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> copy;
+    copy.reserve(bytes.size());
+    copy.assign(bytes.begin(), bytes.end());
+    copy.shrink_to_fit();
+    return copy;
+}
+
+// Inputs that once read past the block; kept as they were found.
+TEST_F(VersionInfoTest, TextStoredAsBinaryStaysInsideTheBlock)
+{
+    os::VersionNode company;
+    company.Key = u"CompanyName";
+    company.Type = 0; // length in bytes, so read as characters it would be twice too long
+    company.Value = {'Q', 0, 'u', 0, 0, 0};
+    company.ValueLength = 6;
+    os::VersionNode table;
+    table.Key = u"040904B0";
+    table.Children.push_back(company);
+    os::VersionNode sfi;
+    sfi.Key = u"StringFileInfo";
+    sfi.Children.push_back(table);
+    os::VersionNode var;
+    var.Key = u"Translation";
+    var.Type = 0;
+    var.Value = {0x09, 0x04, 0xB0, 0x04};
+    var.ValueLength = 4;
+    os::VersionNode vfi;
+    vfi.Key = u"VarFileInfo";
+    vfi.Children.push_back(var);
+    os::VersionNode root;
+    root.Key = u"VS_VERSION_INFO";
+    root.Type = 0;
+    root.Children = {vfi, sfi};
+    const auto block = exactCopy(os::SerializeVersionNode(root));
+
+    TEXEVersionData data;
+    ReadVersionBlockStrings(block.data(), uint32_t(block.size()), data);
+    EXPECT_EQ(data.CompanyName, "Qu");
+
+    QDir found(SKERROW_TEST_DATA_DIR);
+    for (const QString& name : found.entryList({"*.bin"})) {
+        QFile f(found.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray all = f.readAll();
+        const auto bytes = exactCopy(std::vector<uint8_t>(all.begin(), all.end()));
+        TEXEVersionData any;
+        try {
+            ReadVersionBlockStrings(bytes.data(), uint32_t(bytes.size()), any);
+        } catch (const os::EOSError&) {
+        }
+    }
+    EXPECT_FALSE(found.entryList({"*.bin"}).isEmpty());
 }
 
 // The build puts the program's block into this test too.
