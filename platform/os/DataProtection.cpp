@@ -199,10 +199,11 @@ std::optional<QByteArray> UnprotectData(const QString& text)
     if (!IsProtectedData(text))
         return std::nullopt;
     const QByteArray encoded = text.mid(int(std::strlen(ProtectedDataMarker))).toLatin1();
-    std::vector<unsigned char> sealed(static_cast<size_t>(encoded.size()));
+    // One spare byte, so no buffer is ever empty (libsodium wants real pointers).
+    std::vector<unsigned char> sealed(static_cast<size_t>(encoded.size()) + 1);
     size_t sealedLen = 0;
     initSodium();
-    if (sodium_base642bin(sealed.data(), sealed.size(), encoded.constData(), static_cast<size_t>(encoded.size()),
+    if (sodium_base642bin(sealed.data(), sealed.size() - 1, encoded.constData(), static_cast<size_t>(encoded.size()),
             nullptr, &sealedLen, nullptr, base64Variant)
             != 0
         || sealedLen < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
@@ -214,12 +215,14 @@ std::optional<QByteArray> UnprotectData(const QString& text)
         return std::nullopt;
     }
     const size_t cipherLen = sealedLen - crypto_secretbox_NONCEBYTES;
-    QByteArray secret(static_cast<qsizetype>(cipherLen - crypto_secretbox_MACBYTES), '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(secret.data()),
-            sealed.data() + crypto_secretbox_NONCEBYTES, cipherLen, sealed.data(), k.key.data())
+    std::vector<unsigned char> secret(cipherLen - crypto_secretbox_MACBYTES + 1);
+    if (crypto_secretbox_open_easy(
+            secret.data(), sealed.data() + crypto_secretbox_NONCEBYTES, cipherLen, sealed.data(), k.key.data())
         != 0)
         return std::nullopt;
-    return secret;
+    QByteArray result(reinterpret_cast<const char*>(secret.data()), static_cast<qsizetype>(secret.size() - 1));
+    sodium_memzero(secret.data(), secret.size());
+    return result;
 }
 
 } // namespace os
