@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A value stored as binary reports its length in bytes, not characters: never read past the block.
 QString textValue(const void* block, uint32_t blockSize, const void* value, uint32_t length)
@@ -59,18 +60,18 @@ void ReadVersionBlockStrings(const void* block, uint32_t blockSize, TEXEVersionD
         const char* key;
         QString TEXEVersionData::*field;
     } fields[] = {
-        {"\\CompanyName", &TEXEVersionData::CompanyName},
-        {"\\FileDescription", &TEXEVersionData::FileDescription},
-        {"\\FileVersion", &TEXEVersionData::FileVersion},
-        {"\\InternalName", &TEXEVersionData::InternalName},
-        {"\\LegalCopyright", &TEXEVersionData::LegalCopyright},
-        {"\\LegalTrademarks", &TEXEVersionData::LegalTrademarks},
-        {"\\OriginalFileName", &TEXEVersionData::OriginalFileName},
-        {"\\ProductName", &TEXEVersionData::ProductName},
-        {"\\ProductVersion", &TEXEVersionData::ProductVersion},
-        {"\\Comments", &TEXEVersionData::Comments},
-        {"\\PrivateBuild", &TEXEVersionData::PrivateBuild},
-        {"\\SpecialBuild", &TEXEVersionData::SpecialBuild},
+        { "\\CompanyName", &TEXEVersionData::CompanyName },
+        { "\\FileDescription", &TEXEVersionData::FileDescription },
+        { "\\FileVersion", &TEXEVersionData::FileVersion },
+        { "\\InternalName", &TEXEVersionData::InternalName },
+        { "\\LegalCopyright", &TEXEVersionData::LegalCopyright },
+        { "\\LegalTrademarks", &TEXEVersionData::LegalTrademarks },
+        { "\\OriginalFileName", &TEXEVersionData::OriginalFileName },
+        { "\\ProductName", &TEXEVersionData::ProductName },
+        { "\\ProductVersion", &TEXEVersionData::ProductVersion },
+        { "\\Comments", &TEXEVersionData::Comments },
+        { "\\PrivateBuild", &TEXEVersionData::PrivateBuild },
+        { "\\SpecialBuild", &TEXEVersionData::SpecialBuild },
     };
     for (const auto& f : fields) {
         if (os::VerQueryValue(block, blockSize, table + QLatin1String(f.key), &value, &length))

@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool isContinuation(unsigned char c)
 {
@@ -72,9 +73,9 @@ QString utf16(const QByteArray& bytes, int from, bool bigEndian)
 }
 
 // Windows-1252 at 0x80..0x9F; the five bytes it leaves undefined map to the same code.
-constexpr char16_t cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+constexpr char16_t cp1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
     0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
 
 QString windows1252(const QByteArray& bytes)
 {
@@ -90,21 +91,25 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()).toStdString());
     return bytes;
 }
 
 [[noreturn]] void writeFailed(const QString& path, int code)
 {
-    throw std::runtime_error(
-        QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(code))).toStdString());
+    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(code)))
+                                 .toStdString());
 }
 
 // A temporary file that is removed unless it was renamed into place.
-class TempFile {
+class TempFile
+{
 public:
     explicit TempFile(const QByteArray& target)
         : name_(target + ".XXXXXX")

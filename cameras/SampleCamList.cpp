@@ -8,7 +8,8 @@
 
 QStringList CameraListLines;
 
-namespace {
+namespace
+{
 
 struct Finalization {
     ~Finalization() { SampleCamListFinalization(); }
@@ -27,7 +28,7 @@ QString trimControls(const QString& s)
 
 // Reserved documentation addresses (RFC 5737): the form a public camera's address has,
 // without naming anyone's real camera.
-const char* const defaultSampleAddresses[3] = {"198.51.100.23", "203.0.113.57", "192.0.2.140"};
+const char* const defaultSampleAddresses[3] = { "198.51.100.23", "203.0.113.57", "192.0.2.140" };
 
 bool usableAddress(const QString& address)
 {

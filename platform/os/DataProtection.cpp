@@ -16,9 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
@@ -30,7 +32,8 @@ struct KeyGuard {
     ~KeyGuard() { sodium_memzero(key.data(), key.size()); }
 };
 
-class Fd {
+class Fd
+{
 public:
     explicit Fd(int fd)
         : fd_(fd)
@@ -80,7 +83,8 @@ bool readKeyFile(const QByteArray& path, Key& key)
             return false;
         fail("Cannot open the password key file \"" + shown + "\"", errno);
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd.get(), &st) != 0)
         fail("Cannot read the password key file \"" + shown + "\"", errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
@@ -181,8 +185,8 @@ QString ProtectData(const QByteArray& secret)
     std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size());
     randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(sealed.data() + crypto_secretbox_NONCEBYTES,
-        reinterpret_cast<const unsigned char*>(secret.constData()), static_cast<size_t>(secret.size()),
-        sealed.data(), k.key.data());
+        reinterpret_cast<const unsigned char*>(secret.constData()), static_cast<size_t>(secret.size()), sealed.data(),
+        k.key.data());
     std::string text(sodium_base64_encoded_len(sealed.size(), base64Variant), '\0');
     sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(), base64Variant);
     text.resize(std::strlen(text.c_str()));

@@ -10,10 +10,12 @@
 #include <optional>
 #include <stdexcept>
 
-namespace os {
+namespace os
+{
 
 // A key that cannot be made or read; what() is the text shown to the user.
-class EDataProtection : public std::runtime_error {
+class EDataProtection : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QMessageAuthenticationCode>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 QByteArray parseMachineId(const QByteArray& text)
 {

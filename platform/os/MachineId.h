@@ -4,7 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace os {
+namespace os
+{
 
 // The 16 bytes of the machine id: /etc/machine-id, else /var/lib/dbus/machine-id
 // (SKERROW_MACHINE_ID_FILE names the one file to read instead). Empty when none holds

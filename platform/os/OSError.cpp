@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 std::string messageFor(int code)
 {

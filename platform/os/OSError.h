@@ -3,9 +3,11 @@
 
 #include <stdexcept>
 
-namespace os {
+namespace os
+{
 
-class EOSError : public std::runtime_error {
+class EOSError : public std::runtime_error
+{
 public:
     // Message "System Error.  Code: <code>.\n<the system's text for code>".
     explicit EOSError(int code);

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 void put16(std::vector<uint8_t>& out, uint16_t v)
 {
@@ -80,9 +82,9 @@ std::vector<uint8_t> BuildVersionBlock(const VersionBlockSpec& spec)
     root.Type = 0;
     if (spec.Fixed) {
         const VersionFixedInfo& f = *spec.Fixed;
-        for (uint32_t v : {FixedFileInfoSignature, 0x00010000u, f.FileVersionMS, f.FileVersionLS, f.ProductVersionMS,
+        for (uint32_t v : { FixedFileInfoSignature, 0x00010000u, f.FileVersionMS, f.FileVersionLS, f.ProductVersionMS,
                  f.ProductVersionLS, f.FileFlagsMask, f.FileFlags, f.FileOS, f.FileType, f.FileSubtype, f.FileDateMS,
-                 f.FileDateLS})
+                 f.FileDateLS })
             put32(root.Value, v);
         root.ValueLength = static_cast<uint16_t>(root.Value.size());
     }
@@ -117,7 +119,7 @@ std::vector<uint8_t> BuildVersionBlock(const VersionBlockSpec& spec)
 
 VersionFixedInfo FixedInfoFromVersion(const std::string& version)
 {
-    uint32_t parts[4] = {0, 0, 0, 0};
+    uint32_t parts[4] = { 0, 0, 0, 0 };
     size_t part = 0;
     for (char c : version) {
         if (c == '.') {

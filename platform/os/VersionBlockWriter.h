@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
-namespace os {
+namespace os
+{
 
 struct VersionNode {
     std::u16string Key;
-    uint16_t Type = 1;            // 1 text, 0 binary
-    uint16_t ValueLength = 0;     // characters (zero included) for text, bytes for binary
-    std::vector<uint8_t> Value;   // the value's bytes as stored
+    uint16_t Type = 1; // 1 text, 0 binary
+    uint16_t ValueLength = 0; // characters (zero included) for text, bytes for binary
+    std::vector<uint8_t> Value; // the value's bytes as stored
     std::vector<VersionNode> Children;
 };
 

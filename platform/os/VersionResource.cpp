@@ -12,14 +12,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 // No real block comes near this; a bigger section is not ours.
 constexpr uint64_t maxBlockSize = 0x10000;
 
-class ElfFile {
+class ElfFile
+{
 public:
     explicit ElfFile(const QString& fileName)
     {
@@ -89,7 +92,7 @@ size_t align4(size_t n)
 }
 
 struct Node {
-    size_t end = 0;          // one past the node's last byte
+    size_t end = 0; // one past the node's last byte
     size_t valueOffset = 0;
     size_t valueBytes = 0;
     uint16_t valueLength = 0;
@@ -158,8 +161,7 @@ bool GetFileVersionInfo(const QString& fileName, uint32_t size, void* data)
     return true;
 }
 
-bool VerQueryValue(const void* block, uint32_t blockSize, const QString& subBlock, const void** value,
-    uint32_t* length)
+bool VerQueryValue(const void* block, uint32_t blockSize, const QString& subBlock, const void** value, uint32_t* length)
 {
     const auto* base = static_cast<const uint8_t*>(block);
     Node node;

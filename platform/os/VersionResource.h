@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace os {
+namespace os
+{
 
 inline constexpr char VersionSectionName[] = ".skerrow_version";
 
@@ -23,7 +24,7 @@ bool GetFileVersionInfo(const QString& fileName, uint32_t size, void* data);
 // further "\Name" a child, matched without regard to case; empty names are skipped, so a
 // trailing "\" changes nothing. On success value points into the block and length counts
 // characters for a text value, bytes for a binary one. On failure errno is ENODATA.
-bool VerQueryValue(const void* block, uint32_t blockSize, const QString& subBlock, const void** value,
-    uint32_t* length);
+bool VerQueryValue(
+    const void* block, uint32_t blockSize, const QString& subBlock, const void** value, uint32_t* length);
 
 } // namespace os

@@ -15,24 +15,26 @@
 
 #include <cerrno>
 
-namespace {
+namespace
+{
 
 using Strings = std::vector<std::pair<std::u16string, std::u16string>>;
 
 const Strings programLike = {
-    {u"CompanyName", u"Quelbar"},
-    {u"FileDescription", u"Desc"},
-    {u"FileVersion", u"1.2.3.4"},
-    {u"InternalName", u"skerrow"},
-    {u"LegalCopyright", u"(C)"},
-    {u"LegalTrademarks", u"TM"},
-    {u"OriginalFilename", u"skerrow.bin"},
-    {u"ProductName", u"Skerrow"},
-    {u"ProductVersion", u"1.2"},
-    {u"Comments", u""},
+    { u"CompanyName", u"Quelbar" },
+    { u"FileDescription", u"Desc" },
+    { u"FileVersion", u"1.2.3.4" },
+    { u"InternalName", u"skerrow" },
+    { u"LegalCopyright", u"(C)" },
+    { u"LegalTrademarks", u"TM" },
+    { u"OriginalFilename", u"skerrow.bin" },
+    { u"ProductName", u"Skerrow" },
+    { u"ProductVersion", u"1.2" },
+    { u"Comments", u"" },
 };
 
-class VersionInfoTest : public ::testing::Test {
+class VersionInfoTest : public ::testing::Test
+{
 protected:
     QString fileWith(const std::vector<uint8_t>& block, const std::string& section = os::VersionSectionName)
     {
@@ -51,8 +53,8 @@ TEST_F(VersionInfoTest, ReadsEveryFieldOfTheFirstTranslation)
 {
     os::VersionBlockSpec spec;
     spec.Fixed = os::FixedInfoFromVersion("1.2.3.4");
-    spec.Tables.push_back({u"040904E4", programLike});
-    spec.Translations = {{0x0409, 0x04E4}};
+    spec.Tables.push_back({ u"040904E4", programLike });
+    spec.Translations = { { 0x0409, 0x04E4 } };
 
     TEXEVersionData data;
     ReadExeVersionData(fileWith(spec), data);
@@ -73,8 +75,9 @@ TEST_F(VersionInfoTest, ReadsEveryFieldOfTheFirstTranslation)
 TEST_F(VersionInfoTest, MissingKeysKeepTheirFieldsAndEmptyValuesClearThem)
 {
     os::VersionBlockSpec spec;
-    spec.Tables.push_back({u"040904b0", {{u"ProductName", u"P"}, {u"Comments", u""}, {u"companyname", u"Q"}}});
-    spec.Translations = {{0x0409, 0x04B0}};
+    spec.Tables.push_back(
+        { u"040904b0", { { u"ProductName", u"P" }, { u"Comments", u"" }, { u"companyname", u"Q" } } });
+    spec.Translations = { { 0x0409, 0x04B0 } };
 
     TEXEVersionData data;
     data.PrivateBuild = "kept";
@@ -91,9 +94,9 @@ TEST_F(VersionInfoTest, MissingKeysKeepTheirFieldsAndEmptyValuesClearThem)
 TEST_F(VersionInfoTest, OnlyTheFirstTranslationCounts)
 {
     os::VersionBlockSpec spec;
-    spec.Tables.push_back({u"04070000", programLike});
-    spec.Tables.push_back({u"041D04E4", {{u"ProductName", u"Swedish"}}});
-    spec.Translations = {{0x041D, 0x04E4}, {0x0407, 0x0000}};
+    spec.Tables.push_back({ u"04070000", programLike });
+    spec.Tables.push_back({ u"041D04E4", { { u"ProductName", u"Swedish" } } });
+    spec.Translations = { { 0x041D, 0x04E4 }, { 0x0407, 0x0000 } };
 
     TEXEVersionData data;
     ReadExeVersionData(fileWith(spec), data);
@@ -104,7 +107,7 @@ TEST_F(VersionInfoTest, OnlyTheFirstTranslationCounts)
 TEST_F(VersionInfoTest, FailuresRaiseTheSystemErrorBeforeAnyFieldIsSet)
 {
     os::VersionBlockSpec noTranslation;
-    noTranslation.Tables.push_back({u"040904B0", programLike});
+    noTranslation.Tables.push_back({ u"040904B0", programLike });
 
     os::VersionNode shortTable;
     shortTable.Key = u"VS_VERSION_INFO";
@@ -112,7 +115,7 @@ TEST_F(VersionInfoTest, FailuresRaiseTheSystemErrorBeforeAnyFieldIsSet)
     os::VersionNode var;
     var.Key = u"Translation";
     var.Type = 0;
-    var.Value = {0x09, 0x04};
+    var.Value = { 0x09, 0x04 };
     var.ValueLength = 2;
     os::VersionNode vfi;
     vfi.Key = u"VarFileInfo";
@@ -128,11 +131,11 @@ TEST_F(VersionInfoTest, FailuresRaiseTheSystemErrorBeforeAnyFieldIsSet)
         QString file;
         int code;
     } cases[] = {
-        {dir.filePath("absent"), ENOENT},
-        {text.fileName(), ENOEXEC},
-        {fileWith({1, 2, 3, 4}, ".other_section"), ENODATA},
-        {fileWith(noTranslation), ENODATA},
-        {fileWith(os::SerializeVersionNode(shortTable)), ENODATA},
+        { dir.filePath("absent"), ENOENT },
+        { text.fileName(), ENOEXEC },
+        { fileWith({ 1, 2, 3, 4 }, ".other_section"), ENODATA },
+        { fileWith(noTranslation), ENODATA },
+        { fileWith(os::SerializeVersionNode(shortTable)), ENODATA },
     };
     for (const auto& c : cases) {
         TEXEVersionData data;
@@ -153,7 +156,7 @@ TEST_F(VersionInfoTest, FileVersionComesFromTheFixedPart)
 {
     os::VersionBlockSpec spec;
     spec.Fixed = os::FixedInfoFromVersion("3.14.15.9");
-    spec.Translations = {{0x0409, 0x04B0}};
+    spec.Translations = { { 0x0409, 0x04B0 } };
     EXPECT_EQ(GetFileVersion(fileWith(spec)), (3u << 16) | 14u);
 
     spec.Fixed.reset();
@@ -176,7 +179,7 @@ TEST_F(VersionInfoTest, TextStoredAsBinaryStaysInsideTheBlock)
     os::VersionNode company;
     company.Key = u"CompanyName";
     company.Type = 0; // length in bytes, so read as characters it would be twice too long
-    company.Value = {'Q', 0, 'u', 0, 0, 0};
+    company.Value = { 'Q', 0, 'u', 0, 0, 0 };
     company.ValueLength = 6;
     os::VersionNode table;
     table.Key = u"040904B0";
@@ -187,7 +190,7 @@ TEST_F(VersionInfoTest, TextStoredAsBinaryStaysInsideTheBlock)
     os::VersionNode var;
     var.Key = u"Translation";
     var.Type = 0;
-    var.Value = {0x09, 0x04, 0xB0, 0x04};
+    var.Value = { 0x09, 0x04, 0xB0, 0x04 };
     var.ValueLength = 4;
     os::VersionNode vfi;
     vfi.Key = u"VarFileInfo";
@@ -195,7 +198,7 @@ TEST_F(VersionInfoTest, TextStoredAsBinaryStaysInsideTheBlock)
     os::VersionNode root;
     root.Key = u"VS_VERSION_INFO";
     root.Type = 0;
-    root.Children = {vfi, sfi};
+    root.Children = { vfi, sfi };
     const auto block = exactCopy(os::SerializeVersionNode(root));
 
     TEXEVersionData data;
@@ -203,7 +206,7 @@ TEST_F(VersionInfoTest, TextStoredAsBinaryStaysInsideTheBlock)
     EXPECT_EQ(data.CompanyName, "Qu");
 
     QDir found(SKERROW_TEST_DATA_DIR);
-    for (const QString& name : found.entryList({"*.bin"})) {
+    for (const QString& name : found.entryList({ "*.bin" })) {
         QFile f(found.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray all = f.readAll();
@@ -214,18 +217,18 @@ TEST_F(VersionInfoTest, TextStoredAsBinaryStaysInsideTheBlock)
         } catch (const os::EOSError&) {
         }
     }
-    EXPECT_FALSE(found.entryList({"*.bin"}).isEmpty());
+    EXPECT_FALSE(found.entryList({ "*.bin" }).isEmpty());
 }
 
 // The build puts the program's block into this test too.
 TEST_F(VersionInfoTest, ReadsItsOwnBlockAlsoWhenStripped)
 {
-    QStringList files = {"/proc/self/exe"};
+    QStringList files = { "/proc/self/exe" };
     const QString strip = QStandardPaths::findExecutable("strip");
     if (!strip.isEmpty()) {
         const QString copy = dir.filePath("stripped");
         ASSERT_TRUE(QFile::copy("/proc/self/exe", copy));
-        ASSERT_EQ(QProcess::execute(strip, {"--strip-all", copy}), 0);
+        ASSERT_EQ(QProcess::execute(strip, { "--strip-all", copy }), 0);
         files << copy;
     }
     const QStringList v = QString(SKERROW_TEST_PROJECT_VERSION).split('.');

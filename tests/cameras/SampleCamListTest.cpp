@@ -1,5 +1,5 @@
-#include "cameras/CamPassword.h"
 #include "cameras/SampleCamList.h"
+#include "cameras/CamPassword.h"
 
 #include "platform/os/DataProtection.h"
 
@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class SampleCamListTest : public ::testing::Test {
+class SampleCamListTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -48,15 +50,15 @@ TEST(ExtractValue, TakesTheTextAfterTheFirstEquals)
     const struct {
         QString field, value;
     } cases[] = {
-        {"alias=Cam", "Cam"},
-        {"alias =  Cam  ", "Cam"},
-        {"whole field", "whole field"},
-        {"img=http://a/x?b=c", "http://a/x?b=c"},
-        {"http://a/x?b=c", "c"},
-        {"=", ""},
-        {"", ""},
-        {QString("k=\x01\x1F v\x7F "), "v\x7F"},
-        {QString("k=") + QChar(0) + "v" + QChar(0xA0), QString("v") + QChar(0xA0)},
+        { "alias=Cam", "Cam" },
+        { "alias =  Cam  ", "Cam" },
+        { "whole field", "whole field" },
+        { "img=http://a/x?b=c", "http://a/x?b=c" },
+        { "http://a/x?b=c", "c" },
+        { "=", "" },
+        { "", "" },
+        { QString("k=\x01\x1F v\x7F "), "v\x7F" },
+        { QString("k=") + QChar(0) + "v" + QChar(0xA0), QString("v") + QChar(0xA0) },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractValue(c.field), c.value) << c.field.toStdString();
@@ -68,20 +70,20 @@ TEST(PortFromValue, KeepsTheLow16BitsOfA32BitInteger)
         const char* value;
         uint16_t port;
     } cases[] = {
-        {"8080", 8080},
-        {"", 0},
-        {"-1", 65535},
-        {"65535", 65535},
-        {"65536", 0},
-        {"65617", 81},
-        {"-65536", 0},
-        {"2147483647", 65535},
-        {"2147483648", 0},
-        {"-2147483648", 0},
-        {"80a", 0},
-        {"http", 0},
-        {"$1F90", 8080},
-        {"\xD9\xA1", 0},
+        { "8080", 8080 },
+        { "", 0 },
+        { "-1", 65535 },
+        { "65535", 65535 },
+        { "65536", 0 },
+        { "65617", 81 },
+        { "-65536", 0 },
+        { "2147483647", 65535 },
+        { "2147483648", 0 },
+        { "-2147483648", 0 },
+        { "80a", 0 },
+        { "http", 0 },
+        { "$1F90", 8080 },
+        { "\xD9\xA1", 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(PortFromValue(QString::fromUtf8(c.value)), c.port) << c.value;
@@ -94,17 +96,17 @@ TEST_F(SampleCamListTest, ReadsALineByPosition)
         TCamStruct cam;
         bool controllable;
     } cases[] = {
-        {"alias=Cam|url=http://c/v|host=h|port=8080|login=u|password=p", {"Cam", "http://c/v", "h", 8080, "u", "p", ""},
-            false},
-        {"alias=Only", {"Only", "", "", 0, "", "", ""}, false},
-        {"no keys at all", {"no keys at all", "", "", 0, "", "", ""}, false},
-        {"", {}, false},
-        {"  Alias =  Spaced  | URL= x ", {"Spaced", "x", "", 0, "", "", ""}, false},
-        {"a=A|u=|h=|p=-1|l=|pw=|img=http://a/1.jpg;http://b/2.jpg?s=1|c=1",
-            {"A", "", "", 65535, "", "", "http://a/1.jpg;http://b/2.jpg?s=1"}, true},
-        {"a=A|u=|h=|p=|l=|pw=|http://a/1.jpg?s=1| 1 ", {"A", "", "", 0, "", "", "1"}, true},
-        {"a=A|u=|h=|p=|l=|pw=||01", {"A", "", "", 0, "", "", ""}, false},
-        {"alias=A|B|url=u", {"A", "B", "u", 0, "", "", ""}, false},
+        { "alias=Cam|url=http://c/v|host=h|port=8080|login=u|password=p",
+            { "Cam", "http://c/v", "h", 8080, "u", "p", "" }, false },
+        { "alias=Only", { "Only", "", "", 0, "", "", "" }, false },
+        { "no keys at all", { "no keys at all", "", "", 0, "", "", "" }, false },
+        { "", {}, false },
+        { "  Alias =  Spaced  | URL= x ", { "Spaced", "x", "", 0, "", "", "" }, false },
+        { "a=A|u=|h=|p=-1|l=|pw=|img=http://a/1.jpg;http://b/2.jpg?s=1|c=1",
+            { "A", "", "", 65535, "", "", "http://a/1.jpg;http://b/2.jpg?s=1" }, true },
+        { "a=A|u=|h=|p=|l=|pw=|http://a/1.jpg?s=1| 1 ", { "A", "", "", 0, "", "", "1" }, true },
+        { "a=A|u=|h=|p=|l=|pw=||01", { "A", "", "", 0, "", "", "" }, false },
+        { "alias=A|B|url=u", { "A", "B", "u", 0, "", "", "" }, false },
     };
     for (const auto& c : cases) {
         bool controllable = !c.controllable;
@@ -125,7 +127,8 @@ TEST_F(SampleCamListTest, SampleLinesCarryAllSixKeys)
 {
     const QStringList lines = SampleCameraLines();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], "alias=Belgrade (WebCamXP)|url=http://198.51.100.23:8080/cam_1.cgi|host=|port=|login=|password=");
+    EXPECT_EQ(
+        lines[0], "alias=Belgrade (WebCamXP)|url=http://198.51.100.23:8080/cam_1.cgi|host=|port=|login=|password=");
     EXPECT_EQ(lines[1],
         "alias=Buzau (Mobotix)|url=http://203.0.113.57:80/cgi-bin/faststream.jpg?stream=half&fps=15&rand=COUNTER"
         "|host=|port=|login=|password=");
@@ -137,7 +140,7 @@ TEST_F(SampleCamListTest, SampleLinesCarryAllSixKeys)
 
     // The setting replaces each address it gives; an empty or unusable item keeps the default.
     qputenv("SKERROW_SAMPLE_CAMERAS", "cam-a.example.net;;bad|host");
-    EXPECT_EQ(SampleCameraAddresses(), (QStringList {"cam-a.example.net", "203.0.113.57", "192.0.2.140"}));
+    EXPECT_EQ(SampleCameraAddresses(), (QStringList { "cam-a.example.net", "203.0.113.57", "192.0.2.140" }));
     qputenv("SKERROW_SAMPLE_CAMERAS", "127.0.0.1;127.0.0.2;127.0.0.3");
     EXPECT_EQ(ReadCameraLine(SampleCameraLines()[2]).Host, "127.0.0.3");
     EXPECT_TRUE(SampleCameraLines()[0].contains("http://127.0.0.1:8080/"));
@@ -165,8 +168,8 @@ TEST_F(SampleCamListTest, ListWrittenByTheProgramReadsBackOnlyForItsUser)
 {
     const QString a = "se|cret one", b = QString::fromUtf8("zw\xC3\xB6lf");
     SaveCameraListFile(data.path() + "/",
-        {MakeCameraLine("Front", "rtsp://h/s", "", "", "admin", a), MakeCameraLine("Yard", "", "h", "81", "", b),
-            MakeCameraLine("Open", "http://o/", "", "", "", ""), "alias=Old|url=|host=|port=|login=u|password=plain"});
+        { MakeCameraLine("Front", "rtsp://h/s", "", "", "admin", a), MakeCameraLine("Yard", "", "h", "81", "", b),
+            MakeCameraLine("Open", "http://o/", "", "", "", ""), "alias=Old|url=|host=|port=|login=u|password=plain" });
 
     QFile f(data.filePath("list.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 QString dataDir;
 

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadVersionBlockStrings(block.data(), blockSize, record);
     } catch (const os::EOSError&) {
     }
-    for (const char* path : {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904B0\\CompanyName",
-             "\\StringFileInfo", "\\\\StringFileInfo\\\\"}) {
+    for (const char* path : { "\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904B0\\CompanyName",
+             "\\StringFileInfo", "\\\\StringFileInfo\\\\" }) {
         const void* value = nullptr;
         uint32_t length = 0;
         if (os::VerQueryValue(block.data(), blockSize, path, &value, &length)) {

@@ -9,7 +9,8 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace
+{
 
 // The pairs come from the build script in UTF-8; the block holds UTF-16.
 std::u16string toUtf16(const std::string& s)

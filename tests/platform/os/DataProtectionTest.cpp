@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Each test is one user with a fresh per-user folder; "another user" is another folder.
-class DataProtectionTest : public ::testing::Test {
+class DataProtectionTest : public ::testing::Test
+{
 protected:
     void SetUp() override { useUser(user); }
     void TearDown() override
@@ -35,7 +37,8 @@ protected:
 
     static mode_t modeOf(const QString& path)
     {
-        struct stat st {};
+        struct stat st {
+        };
         EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
         return st.st_mode & 07777;
     }
@@ -47,7 +50,7 @@ protected:
 
 TEST_F(DataProtectionTest, RoundTripsAsOneSafeLine)
 {
-    const QByteArray secrets[] = {"p", "pass word|with=all\r\n", QByteArray("\0\x01\xff", 3), QByteArray(3000, 'x')};
+    const QByteArray secrets[] = { "p", "pass word|with=all\r\n", QByteArray("\0\x01\xff", 3), QByteArray(3000, 'x') };
     for (const QByteArray& secret : secrets) {
         const QString text = os::ProtectData(secret);
         EXPECT_TRUE(text.startsWith(os::ProtectedDataMarker));

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class MachineIdTest : public ::testing::Test {
+class MachineIdTest : public ::testing::Test
+{
 protected:
     void TearDown() override { qunsetenv("SKERROW_MACHINE_ID_FILE"); }
 
@@ -31,14 +33,14 @@ TEST_F(MachineIdTest, ReadsOnlyWellFormedIds)
         QByteArray content;
         bool valid;
     } cases[] = {
-        {"0123456789abcdef0123456789abcdef\n", true},
-        {"0123456789ABCDEF0123456789ABCDEF", true},
-        {"uninitialized\n", false},
-        {"00000000000000000000000000000000\n", false},
-        {"0123456789abcdef0123456789abcde\n", false},
-        {"0123456789abcdef0123456789abcdef0\n", false},
-        {"0123456789abcdef0123456789abcdeg\n", false},
-        {"", false},
+        { "0123456789abcdef0123456789abcdef\n", true },
+        { "0123456789ABCDEF0123456789ABCDEF", true },
+        { "uninitialized\n", false },
+        { "00000000000000000000000000000000\n", false },
+        { "0123456789abcdef0123456789abcde\n", false },
+        { "0123456789abcdef0123456789abcdef0\n", false },
+        { "0123456789abcdef0123456789abcdeg\n", false },
+        { "", false },
     };
     for (const auto& c : cases) {
         useId(c.content);

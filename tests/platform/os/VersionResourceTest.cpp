@@ -1,5 +1,5 @@
-#include "platform/os/VersionBlockWriter.h"
 #include "platform/os/VersionResource.h"
+#include "platform/os/VersionBlockWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,14 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> sampleBlock()
 {
     os::VersionBlockSpec spec;
     spec.Fixed = os::FixedInfoFromVersion("2.7.1");
-    spec.Tables.push_back({u"040904B0", {{u"CompanyName", u"Quelbar"}, {u"Empty", u""}}});
-    spec.Translations = {{0x0409, 0x04B0}, {0x0407, 0x04E4}};
+    spec.Tables.push_back({ u"040904B0", { { u"CompanyName", u"Quelbar" }, { u"Empty", u"" } } });
+    spec.Translations = { { 0x0409, 0x04B0 }, { 0x0407, 0x04E4 } };
     return os::BuildVersionBlock(spec);
 }
 
@@ -30,7 +31,7 @@ QString text(const void* value, uint32_t length)
 TEST(VersionBlockWriter, WritesTheDocumentedLayout)
 {
     // "A" = "b": length 16 (6 header + "A\0" + 2 padding + "b\0"), 2 characters, text.
-    const std::vector<uint8_t> expected = {16, 0, 2, 0, 1, 0, 'A', 0, 0, 0, 0, 0, 'b', 0, 0, 0};
+    const std::vector<uint8_t> expected = { 16, 0, 2, 0, 1, 0, 'A', 0, 0, 0, 0, 0, 'b', 0, 0, 0 };
     EXPECT_EQ(os::SerializeVersionNode(os::VersionStringNode(u"A", u"b")), expected);
 
     const auto block = sampleBlock();
@@ -56,8 +57,8 @@ TEST(VerQueryValue, FindsValuesByPathIgnoringCase)
     EXPECT_EQ(fixed[2], (2u << 16) | 7u);
     EXPECT_EQ(fixed[3], 1u << 16);
 
-    for (const char* path : {"\\StringFileInfo\\040904B0\\CompanyName", "\\stringfileinfo\\040904b0\\COMPANYNAME",
-             "StringFileInfo\\040904B0\\CompanyName\\"}) {
+    for (const char* path : { "\\StringFileInfo\\040904B0\\CompanyName", "\\stringfileinfo\\040904b0\\COMPANYNAME",
+             "StringFileInfo\\040904B0\\CompanyName\\" }) {
         ASSERT_TRUE(os::VerQueryValue(block.data(), size, path, &value, &length)) << path;
         EXPECT_EQ(text(value, length), QString(QChar(0)).prepend("Quelbar")) << path;
     }
@@ -66,7 +67,7 @@ TEST(VerQueryValue, FindsValuesByPathIgnoringCase)
 
     ASSERT_TRUE(os::VerQueryValue(block.data(), size, "\\VarFileInfo\\Translation\\", &value, &length));
     EXPECT_EQ(length, 8u);
-    const uint8_t firstEntry[4] = {0x09, 0x04, 0xB0, 0x04};
+    const uint8_t firstEntry[4] = { 0x09, 0x04, 0xB0, 0x04 };
     EXPECT_EQ(std::memcmp(value, firstEntry, 4), 0);
 
     errno = 0;
@@ -114,10 +115,8 @@ TEST(GetFileVersionInfoSize, ReportsWhyThereIsNoBlock)
         QString file;
         int error;
     } cases[] = {
-        {dir.filePath("absent"), ENOENT},
-        {notElf.fileName(), ENOEXEC},
-        {dir.path(), ENOEXEC},
-        {"/proc/self/exe", ENODATA}, // this test program carries no block
+        { dir.filePath("absent"), ENOENT }, { notElf.fileName(), ENOEXEC }, { dir.path(), ENOEXEC },
+        { "/proc/self/exe", ENODATA }, // this test program carries no block
     };
     for (const auto& c : cases) {
         errno = 0;
