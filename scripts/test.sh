@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds from scratch and runs every test: a normal build, an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the threaded tests.
+# UndefinedBehaviorSanitizer build, a ThreadSanitizer build of the threaded tests, and a
+# short libFuzzer run of the parsers (scripts/fuzz.sh).
 # Exits non-zero when any of them fails.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -50,6 +51,9 @@ if configure_and_build build/tsan threaded_tests -DCMAKE_BUILD_TYPE=Debug -DSKER
 else
     status=1
 fi
+
+echo "== fuzzing the parsers (20 s per target) =="
+./scripts/fuzz.sh 20 || status=1
 
 if [ "$status" -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
 exit "$status"

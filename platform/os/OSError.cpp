@@ -1,0 +1,41 @@
+#include "platform/os/OSError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace os
+{
+
+namespace
+{
+
+std::string messageFor(int code)
+{
+    if (code == 0)
+        return "A call to an OS function failed";
+    char buf[256];
+    // The GNU strerror_r returns its text, which may not be buf.
+    const char* text = strerror_r(code, buf, sizeof buf);
+    return "System Error.  Code: " + std::to_string(code) + ".\n" + text;
+}
+
+} // namespace
+
+EOSError::EOSError(int code)
+    : std::runtime_error(messageFor(code))
+    , code_(code)
+{
+}
+
+void RaiseLastOSError()
+{
+    RaiseLastOSError(errno);
+}
+
+void RaiseLastOSError(int code)
+{
+    throw EOSError(code);
+}
+
+} // namespace os
