@@ -123,6 +123,9 @@ public:
     void TimerCamLoadTimer(QObject* Sender);
     void TimerCheckerTimer(QObject* Sender);
 
+    // Fills CameraListLines from "list.txt" in the data folder.
+    void LoadCameraList();
+
     // WM_USER from the detector; takes no action.
     void WMMotionDetected(QEvent* Message);
     // Posts WM_USER to this window; safe from any thread.

@@ -4,11 +4,14 @@
 #include "app/DataFolder.h"
 #include "app/SettingsIni.h"
 #include "app/main.h"
+#include "app/versioninfo.h"
+#include "cameras/SampleCamList.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 
@@ -17,10 +20,10 @@ QString DefaultAlarmFile;
 
 namespace {
 
-// Used when the program file carries no readable version block.
+// Used when the program file carries no readable version block, so that the caption
+// and the per-user data folder still name the program.
 const QString FallbackCompany = QStringLiteral("Quelbar");
 const QString FallbackProduct = QStringLiteral("Skerrow");
-constexpr uint32_t NoFileVersion = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -36,13 +39,22 @@ void TAppForm::FormCreate(QObject*)
     OpenSettings();
     // From here on a failing step is reported and the later steps still run.
     RestoreControls();
+    ui::SafeCall([this] { LoadCameraList(); });
 }
 
 void TAppForm::ReadVersionData()
 {
-    AppCompany = FallbackCompany;
-    AppProduct = FallbackProduct;
-    AppVersion = FormatAppVersion(NoFileVersion);
+    const QString programFile = QCoreApplication::applicationFilePath();
+    TEXEVersionData versionData;
+    try {
+        ReadExeVersionData(programFile, versionData);
+        AppCompany = versionData.CompanyName;
+        AppProduct = versionData.ProductName;
+    } catch (const std::exception&) {
+        AppCompany = FallbackCompany;
+        AppProduct = FallbackProduct;
+    }
+    AppVersion = FormatAppVersion(GetFileVersion(programFile));
     AppTitle = AppCompany + QStringLiteral(" - ") + AppProduct;
     setWindowTitle(AppTitle);
 }
@@ -80,4 +92,9 @@ void TAppForm::RestoreControls()
         if (SettingsIni->ReadSwitch(SettingsSection, "PlaySound"))
             CheckBox2->setChecked(true);
     });
+}
+
+void TAppForm::LoadCameraList()
+{
+    LoadCameraListFile(AppDataPath);
 }

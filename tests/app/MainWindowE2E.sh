@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$work/app.log" ] && cat "$work/app.log" >&2
+    cat "$work"/*.log >&2 2>/dev/null
     exit 1
 }
 # Polls a condition every 0.1 s, at most $1 tenths of a second.
@@ -40,16 +40,21 @@ wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
-env SKERROW_PROGRAM_DIR="$work/program" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
-    XDG_DESKTOP_DIR="$work/desktop" SKERROW_COMMAND_FILE="$work/command" \
-    QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LANG=C \
-    "$program" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-window_shown() {
-    xwininfo -root -tree 2>/dev/null | grep -q '"Quelbar - Skerrow"'
+# Starts one instance; $1 names its command file and log.
+start_program() {
+    env SKERROW_PROGRAM_DIR="$work/program" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
+        XDG_DESKTOP_DIR="$work/desktop" SKERROW_COMMAND_FILE="$work/$1.command" \
+        QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LANG=C \
+        "$program" >"$work/$1.log" 2>&1 &
 }
-wait_for 200 window_shown || fail "the main window did not appear"
+windows_shown() {
+    [ "$(xwininfo -root -tree 2>/dev/null | grep -c '"Quelbar - Skerrow"')" -ge "$1" ]
+}
+program_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+start_program app
+app_pid=$!
+wait_for 200 windows_shown 1 || fail "the main window did not appear"
 wait_for 100 test -f "$work/program/settings.ini" || fail "settings.ini was not written"
 # Give the window a moment to paint before the picture is taken.
 sleep 1
@@ -57,12 +62,20 @@ shot="$outdir/mainwindow.png"
 import -window root "$shot" || fail "no screenshot"
 echo "screenshot of the main window: $shot"
 
-echo Exit1 >"$work/command"
-program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 200 program_ended || fail "the program did not end after Exit"
+# A second instance on the same data folder starts and runs like the first.
+start_program second
+second_pid=$!
+wait_for 200 windows_shown 2 || { kill "$second_pid"; fail "a second instance did not start"; }
+echo Exit1 >"$work/second.command"
+wait_for 200 program_ended "$second_pid" || { kill "$second_pid"; fail "the second instance did not end"; }
+wait "$second_pid" || fail "the second instance failed"
+
+echo Exit1 >"$work/app.command"
+wait_for 200 program_ended "$app_pid" || fail "the program did not end after Exit"
 wait "$app_pid"
 status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 grep -q 'SaveImageDirectory=' "$work/program/settings.ini" || fail "settings.ini lacks SaveImageDirectory"
+[ -f "$work/program/list.txt" ] || fail "list.txt was not written"
 echo "PASS"

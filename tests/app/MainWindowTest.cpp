@@ -1,6 +1,7 @@
 #include "app/ImageCollection.h"
 #include "app/SettingsIni.h"
 #include "app/main.h"
+#include "cameras/SampleCamList.h"
 #include "detector/detectionsettings.h"
 #include "platform/os/AppGlobals.h"
 
@@ -56,6 +57,9 @@ TEST_F(MainWindowTest, FirstStartShowsDefaultsAndWritesThemBack)
     EXPECT_EQ(testenv::TFolders::Read(ProgramIni()),
         "\xEF\xBB\xBF[Settings]\r\nSaveImageDirectory=" + SaveImageDir.toUtf8()
             + "\r\nPlaySoundFile=" + DefaultAlarmFile.toUtf8() + "\r\n\r\n");
+    // The camera list is loaded last: a missing list file gets the sample cameras.
+    EXPECT_TRUE(QFileInfo::exists(Folders.Program() + "/list.txt"));
+    EXPECT_EQ(CameraListLines, SampleCameraLines());
     EXPECT_TRUE(dialogs.Requests.empty());
 }
 
