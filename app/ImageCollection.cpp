@@ -7,7 +7,7 @@
 TImageCollection::TImageCollection(QObject* parent)
     : QObject(parent)
 {
-    const QStringList files = QDir(resources::IconFolder()).entryList({QStringLiteral("*.svg")}, QDir::Files);
+    const QStringList files = QDir(resources::IconFolder()).entryList({ QStringLiteral("*.svg") }, QDir::Files);
     for (const QString& f : files)
         FNames << f.chopped(4);
 }

@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
-class TImageCollection : public QObject {
+class TImageCollection : public QObject
+{
 public:
     explicit TImageCollection(QObject* parent = nullptr);
 
@@ -20,7 +21,8 @@ private:
 };
 
 // Every picture of a collection, by name.
-class TVirtualImageList : public QObject {
+class TVirtualImageList : public QObject
+{
 public:
     TVirtualImageList(const TImageCollection* collection, QObject* parent = nullptr);
 

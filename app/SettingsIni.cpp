@@ -6,7 +6,8 @@
 
 std::unique_ptr<TSettingsIni> SettingsIni;
 
-namespace {
+namespace
+{
 
 std::string describe(const QString& fileName, const QString& problem)
 {
@@ -54,7 +55,7 @@ void TSettingsIni::Parse(const QString& text)
             const QString name = line.mid(1, line.size() - 2).trimmed().toString();
             current = FindSection(name);
             if (!current) {
-                FSections.push_back({name, {}});
+                FSections.push_back({ name, {} });
                 current = &FSections.back();
             }
             continue;
@@ -71,7 +72,7 @@ void TSettingsIni::Parse(const QString& text)
         for (const TEntry& e : current->Entries)
             known = known || e.Key.compare(key, Qt::CaseInsensitive) == 0;
         if (!known)
-            current->Entries.push_back({key, value});
+            current->Entries.push_back({ key, value });
     }
 }
 
@@ -101,7 +102,7 @@ void TSettingsIni::WriteString(const QString& section, const QString& key, const
 {
     TSection* s = FindSection(section);
     if (!s) {
-        FSections.push_back({section, {}});
+        FSections.push_back({ section, {} });
         s = &FSections.back();
     }
     for (TEntry& e : s->Entries) {
@@ -110,7 +111,7 @@ void TSettingsIni::WriteString(const QString& section, const QString& key, const
             return;
         }
     }
-    s->Entries.push_back({key, value});
+    s->Entries.push_back({ key, value });
 }
 
 bool TSettingsIni::ReadSwitch(const QString& section, const QString& key) const

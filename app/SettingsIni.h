@@ -12,12 +12,14 @@
 #include <vector>
 
 // A settings file that cannot be read or written; what() is the text shown to the user.
-class ESettingsError : public std::runtime_error {
+class ESettingsError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class TSettingsIni {
+class TSettingsIni
+{
 public:
     // Reads the file; a missing file gives empty settings. Raises ESettingsError when the
     // file exists but cannot be read or is not valid UTF-8.

@@ -22,14 +22,14 @@
 
 TAppForm* AppForm = nullptr;
 
-namespace {
+namespace
+{
 
 constexpr int ClientWidth = 541;
 constexpr int ClientHeight = 500;
 
 // Runs a handler the way the framework does: an uncaught failure goes to the error box.
-template <class F>
-auto guarded(F handler)
+template <class F> auto guarded(F handler)
 {
     return [handler] { ui::SafeCall(handler); };
 }
@@ -138,7 +138,7 @@ void TAppForm::BuildTopBar(QWidget* parent)
     ButtonStop = iconButton("ButtonStop", "stop", "Camera List");
     Button1 = iconButton("Button1", "pencil", "Camera List");
     Button2 = iconButton("Button2", "settings32", "Detection Settings");
-    for (QToolButton* b : {ButtonPlay, ButtonStop, Button1, Button2})
+    for (QToolButton* b : { ButtonPlay, ButtonStop, Button1, Button2 })
         row->addWidget(b);
 }
 
@@ -163,8 +163,8 @@ void TAppForm::BuildDetectionGroup(QWidget* parent)
         box->setFixedWidth(97);
         edit = new QLineEdit(panel);
         edit->setObjectName(QString::fromLatin1(editName));
-        button = new QPushButton(VirtualImageList1->Icon(QStringLiteral("folder32")),
-            QString::fromLatin1(buttonCaption), panel);
+        button = new QPushButton(
+            VirtualImageList1->Icon(QStringLiteral("folder32")), QString::fromLatin1(buttonCaption), panel);
         button->setObjectName(QString::fromLatin1(buttonName));
         button->setFixedWidth(150);
         row->addWidget(box);
@@ -248,8 +248,7 @@ void TAppForm::BindHandlers()
     connect(DetectionSettings1, &QAction::triggered, this,
         guarded([this] { DetectionSettings1Click(DetectionSettings1); }));
     connect(WebcamSettings1, &QAction::triggered, this, guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
-    connect(ResettoDefaults1, &QAction::triggered, this,
-        guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
+    connect(ResettoDefaults1, &QAction::triggered, this, guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
     connect(Help2, &QAction::triggered, this, guarded([this] { Help2Click(Help2); }));
     connect(UpdateNotifications1, &QAction::triggered, this,
         guarded([this] { UpdateNotifications1Click(UpdateNotifications1); }));

@@ -31,13 +31,14 @@ inline constexpr int WM_USER = 0x400;
 inline const QEvent::Type WMUserEventType = static_cast<QEvent::Type>(QEvent::User + WM_USER);
 
 // Set once while the main window is created.
-extern QString SaveImageDir;     // the desktop folder + "/Detections"
+extern QString SaveImageDir; // the desktop folder + "/Detections"
 extern QString DefaultAlarmFile; // the program's folder + "/alarm.mp3"
 
 // The file version "major.minor"; a version of all bits set means no readable version.
 QString FormatAppVersion(uint32_t fileVersion);
 
-class TAppForm : public QMainWindow, public TMotionDetector {
+class TAppForm : public QMainWindow, public TMotionDetector
+{
     Q_OBJECT
 public:
     // Builds the components, arms the timers and runs FormCreate.

@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+namespace
+{
 
 void storeAndFlush(const QString& key, const QString& value)
 {
@@ -29,8 +30,8 @@ void TAppForm::CheckBox1Click(QObject*)
 
     const QString folder = EditSave->text();
     if (folder.isEmpty()) {
-        ui::MessageBox(this, QStringLiteral("Unable to create directory\n\n"), QStringLiteral("ERROR"),
-            QMessageBox::Critical);
+        ui::MessageBox(
+            this, QStringLiteral("Unable to create directory\n\n"), QStringLiteral("ERROR"), QMessageBox::Critical);
         return;
     }
     std::error_code error;

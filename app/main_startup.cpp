@@ -18,7 +18,8 @@
 QString SaveImageDir;
 QString DefaultAlarmFile;
 
-namespace {
+namespace
+{
 
 // Used when the program file carries no readable version block, so that the caption
 // and the per-user data folder still name the program.

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 const QString MutexName = QStringLiteral("QUELBAR_Skerrow");
 

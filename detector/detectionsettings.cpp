@@ -18,7 +18,8 @@
 
 TFormDetectionSettings* FormDetectionSettings = nullptr;
 
-namespace {
+namespace
+{
 
 QSlider* makeTrackBar(QWidget* parent, const char* name, int min, int max, int position)
 {
@@ -55,8 +56,9 @@ std::string textOf(const QLineEdit* edit)
 } // namespace
 
 TFormDetectionSettings::TFormDetectionSettings(TMotionDetector* Detector, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-              | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , FDetector(Detector)
 {
     setObjectName(QStringLiteral("FormDetectionSettings"));
@@ -169,10 +171,9 @@ void TFormDetectionSettings::BindHandlers()
     connect(cmbNeighbors, &QComboBox::activated, this,
         [this] { ui::SafeCall([this] { cmbNeighborsClick(cmbNeighbors); }); });
     connect(cbEmboss, &QCheckBox::toggled, this, [this] { ui::SafeCall([this] { FilterUIChanged(cbEmboss); }); });
-    connect(cbEdgeDetect, &QCheckBox::toggled, this,
-        [this] { ui::SafeCall([this] { cbEdgeDetectClick(cbEdgeDetect); }); });
-    connect(txtEmboss, &QLineEdit::textChanged, this,
-        [this] { ui::SafeCall([this] { txtEmbossChange(txtEmboss); }); });
+    connect(
+        cbEdgeDetect, &QCheckBox::toggled, this, [this] { ui::SafeCall([this] { cbEdgeDetectClick(cbEdgeDetect); }); });
+    connect(txtEmboss, &QLineEdit::textChanged, this, [this] { ui::SafeCall([this] { txtEmbossChange(txtEmboss); }); });
     connect(txtEdgeDetect, &QLineEdit::textChanged, this,
         [this] { ui::SafeCall([this] { txtEdgeDetectChange(txtEdgeDetect); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { Button1Click(Button1); }); });
@@ -194,16 +195,46 @@ void TFormDetectionSettings::ShowSettings()
     activateWindow();
 }
 
-std::string TFormDetectionSettings::GridWidthText() const { return textOf(txtGridWidth); }
-std::string TFormDetectionSettings::GridHeightText() const { return textOf(txtGridHeight); }
-bool TFormDetectionSettings::EdgeDetectChecked() const { return cbEdgeDetect->isChecked(); }
-bool TFormDetectionSettings::EmbossChecked() const { return cbEmboss->isChecked(); }
-std::string TFormDetectionSettings::EdgeDetectText() const { return textOf(txtEdgeDetect); }
-std::string TFormDetectionSettings::EmbossText() const { return textOf(txtEmboss); }
-bool TFormDetectionSettings::FilterChecked() const { return cbFilter->isChecked(); }
-int32_t TFormDetectionSettings::NoisePosition() const { return tbNoise->value(); }
-int32_t TFormDetectionSettings::DetectThresholdPosition() const { return tbDetectThreshold->value(); }
-std::string TFormDetectionSettings::NeighborsText() const { return cmbNeighbors->currentText().toStdString(); }
+std::string TFormDetectionSettings::GridWidthText() const
+{
+    return textOf(txtGridWidth);
+}
+std::string TFormDetectionSettings::GridHeightText() const
+{
+    return textOf(txtGridHeight);
+}
+bool TFormDetectionSettings::EdgeDetectChecked() const
+{
+    return cbEdgeDetect->isChecked();
+}
+bool TFormDetectionSettings::EmbossChecked() const
+{
+    return cbEmboss->isChecked();
+}
+std::string TFormDetectionSettings::EdgeDetectText() const
+{
+    return textOf(txtEdgeDetect);
+}
+std::string TFormDetectionSettings::EmbossText() const
+{
+    return textOf(txtEmboss);
+}
+bool TFormDetectionSettings::FilterChecked() const
+{
+    return cbFilter->isChecked();
+}
+int32_t TFormDetectionSettings::NoisePosition() const
+{
+    return tbNoise->value();
+}
+int32_t TFormDetectionSettings::DetectThresholdPosition() const
+{
+    return tbDetectThreshold->value();
+}
+std::string TFormDetectionSettings::NeighborsText() const
+{
+    return cmbNeighbors->currentText().toStdString();
+}
 
 void TFormDetectionSettings::tbNoiseChange(QObject*)
 {

@@ -13,7 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 
-class TFormDetectionSettings : public QWidget, public TDetectionSettingsSource {
+class TFormDetectionSettings : public QWidget, public TDetectionSettingsSource
+{
     Q_OBJECT
 public:
     // Detector: the fields the handlers write (the main window); it reads the controls

@@ -1,6 +1,7 @@
 #include "resources/Resources.h"
 
-namespace resources {
+namespace resources
+{
 
 QString IconFolder()
 {

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace resources {
+namespace resources
+{
 
 // The folder of the named icons: ":/icons".
 QString IconFolder();

@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 
-namespace os {
+namespace os
+{
 
 TNamedMutex::TNamedMutex(const QString& name)
 {

@@ -6,9 +6,11 @@
 
 #include <semaphore.h>
 
-namespace os {
+namespace os
+{
 
-class TNamedMutex {
+class TNamedMutex
+{
 public:
     // Creates or opens the object; a failure is ignored, as nobody tests the object.
     explicit TNamedMutex(const QString& name);

@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace ui {
+namespace ui
+{
 
 QString QtFilterOf(const QString& filter)
 {

@@ -6,9 +6,11 @@
 
 class QWidget;
 
-namespace ui {
+namespace ui
+{
 
-class TOpenDialog {
+class TOpenDialog
+{
 public:
     QString Filter;
     QString DefaultExt;

@@ -27,9 +27,11 @@
 #include <memory>
 #include <thread>
 
-namespace {
+namespace
+{
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test
+{
 protected:
     void SetUp() override { testenv::App(); }
 
@@ -69,9 +71,9 @@ TEST_F(MainWindowTest, StoredSwitchesAreOnOnlyWhenExactlyOn)
         QByteArray Stored;
         bool Checked;
     };
-    for (const Case& c : {Case{"ON", true}, Case{"on", false}, Case{"On", false}, Case{"OFF", false}}) {
-        StoreSettings("[Settings]\r\nSaveImageDirectory=" + Folders.Desktop().toUtf8() + "/shots\r\nSaveImage="
-            + c.Stored + "\r\nPlaySound=" + c.Stored + "\r\n");
+    for (const Case& c : { Case { "ON", true }, Case { "on", false }, Case { "On", false }, Case { "OFF", false } }) {
+        StoreSettings("[Settings]\r\nSaveImageDirectory=" + Folders.Desktop().toUtf8()
+            + "/shots\r\nSaveImage=" + c.Stored + "\r\nPlaySound=" + c.Stored + "\r\n");
         testenv::TDialogRecorder dialogs;
         auto form = Create();
         EXPECT_EQ(form->CheckBox1->isChecked(), c.Checked) << c.Stored.constData();
@@ -87,7 +89,8 @@ TEST_F(MainWindowTest, StoredSwitchesAreOnOnlyWhenExactlyOn)
 
 TEST_F(MainWindowTest, SettingsFileThatIsNotUtf8IsReplaced)
 {
-    StoreSettings("[Settings]\r\nLastCamera=K\xFC" "che\r\nSaveImage=ON\r\n");
+    StoreSettings("[Settings]\r\nLastCamera=K\xFC"
+                  "che\r\nSaveImage=ON\r\n");
     testenv::TDialogRecorder dialogs;
     auto form = Create();
     EXPECT_FALSE(form->CheckBox1->isChecked());
@@ -110,7 +113,7 @@ TEST_F(MainWindowTest, ChkTmpInProgramFolderMovesDataToPerUserFolder)
 TEST_F(MainWindowTest, EditsStoreEveryChangeAtOnce)
 {
     auto form = Create();
-    for (const QString& typed : {QString("/a"), QString("/ab"), QString()}) {
+    for (const QString& typed : { QString("/a"), QString("/ab"), QString() }) {
         form->EditSave->setText(typed);
         EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "SaveImageDirectory", "absent"), typed);
     }
@@ -136,7 +139,7 @@ TEST_F(MainWindowTest, SaveImageFolderFailuresAreShownAndStartUpGoesOn)
         EXPECT_EQ(r.Icon, QMessageBox::Warning);
         EXPECT_TRUE(r.Text.startsWith("Not a directory")) << r.Text.toStdString();
         EXPECT_TRUE(r.Text.endsWith("\n\n" + QString::fromUtf8(blocked))) << r.Text.toStdString();
-        return ui::DialogAnswer{};
+        return ui::DialogAnswer {};
     });
     auto form = Create();
     testenv::RefuseDialogs();
@@ -198,9 +201,9 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
         const char* Name;
         const char* Hint;
     };
-    const Button buttons[] = {{form->ButtonPlay, "ButtonPlay", "Camera List"},
-        {form->ButtonStop, "ButtonStop", "Camera List"}, {form->Button1, "Button1", "Camera List"},
-        {form->Button2, "Button2", "Detection Settings"}};
+    const Button buttons[]
+        = { { form->ButtonPlay, "ButtonPlay", "Camera List" }, { form->ButtonStop, "ButtonStop", "Camera List" },
+              { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
     int lastX = form->cmbCameras->geometry().right();
     for (const Button& b : buttons) {
         EXPECT_EQ(b.Widget->objectName(), b.Name);
@@ -222,20 +225,21 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder)
         bool Icon;
     };
     const std::vector<std::pair<QMenu*, std::vector<Item>>> menus = {
-        {form->File1, {{"Exit1", "Exit", true}}},
-        {form->Settings1,
-            {{"CameraList1", "Camera List...", true}, {"DetectionSettings1", "Detection Settings...", true},
-                {"WebcamSettings1", "Webcam Settings...", false}, {"N1", "", false},
-                {"ResettoDefaults1", "Reset to Defaults...", false}}},
-        {form->Help1,
-            {{"Help2", "Online Help", true}, {"N3", "", false}, {"UpdateNotifications1", "Update Notifications", false},
-                {"UpdateNotificationsBar", "", false}, {"Language1", "Language...", true},
-                {"SendFeedback1", "Send &Feedback...", true}, {"About1", "&About...", true}}},
+        { form->File1, { { "Exit1", "Exit", true } } },
+        { form->Settings1,
+            { { "CameraList1", "Camera List...", true }, { "DetectionSettings1", "Detection Settings...", true },
+                { "WebcamSettings1", "Webcam Settings...", false }, { "N1", "", false },
+                { "ResettoDefaults1", "Reset to Defaults...", false } } },
+        { form->Help1,
+            { { "Help2", "Online Help", true }, { "N3", "", false },
+                { "UpdateNotifications1", "Update Notifications", false }, { "UpdateNotificationsBar", "", false },
+                { "Language1", "Language...", true }, { "SendFeedback1", "Send &Feedback...", true },
+                { "About1", "&About...", true } } },
     };
     QStringList titles;
     for (QAction* a : form->MainMenu1->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"File", "Settings", "Help"}));
+    EXPECT_EQ(titles, (QStringList { "File", "Settings", "Help" }));
     for (const auto& [menu, items] : menus) {
         const QList<QAction*> actions = menu->actions();
         ASSERT_EQ(actions.size(), qsizetype(items.size())) << menu->objectName().toStdString();
@@ -254,8 +258,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder)
     EXPECT_TRUE(form->UpdateNotifications1->isChecked());
     EXPECT_FALSE(form->UpdateNotifications1->isEnabled());
     EXPECT_FALSE(form->Language1->isVisible());
-    for (const char* icon : {"exit", "help", "feedback", "flag", "about", "play", "stop", "pencil", "settings32",
-             "folder32", "Item8"})
+    for (const char* icon :
+        { "exit", "help", "feedback", "flag", "about", "play", "stop", "pencil", "settings32", "folder32", "Item8" })
         EXPECT_FALSE(form->VirtualImageList1->Icon(icon).pixmap(16, 16).isNull()) << icon;
 }
 

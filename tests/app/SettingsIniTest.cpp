@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class SettingsIniTest : public ::testing::Test {
+class SettingsIniTest : public ::testing::Test
+{
 protected:
     QString Path() const { return Dir.path() + "/settings.ini"; }
     QTemporaryDir Dir;
@@ -28,7 +30,7 @@ TEST_F(SettingsIniTest, WritesBomCrLfKeysInFirstWrittenOrderAndEmptyLineAfterSec
                                 "\r\n";
     EXPECT_EQ(testenv::TFolders::Read(Path()), expected);
     // Nothing is left beside the file by the atomic replace.
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList { "settings.ini" });
 }
 
 TEST_F(SettingsIniTest, ReadsTrimmedLinesAndNamesWithoutRegardToCase)
@@ -60,8 +62,8 @@ TEST_F(SettingsIniTest, KeepsUnknownKeysAndSectionsWhenWritingBack)
 
 TEST_F(SettingsIniTest, OnlyExactlyOnIsOn)
 {
-    const std::vector<std::pair<QByteArray, bool>> cases = {
-        {"ON", true}, {"  ON  ", true}, {"on", false}, {"On", false}, {"OFF", false}, {"1", false}, {"", false}};
+    const std::vector<std::pair<QByteArray, bool>> cases = { { "ON", true }, { "  ON  ", true }, { "on", false },
+        { "On", false }, { "OFF", false }, { "1", false }, { "", false } };
     for (const auto& [value, on] : cases) {
         testenv::TFolders::Write(Path(), "[Settings]\r\nSaveImage=" + value + "\r\n");
         EXPECT_EQ(TSettingsIni(Path()).ReadSwitch("Settings", "SaveImage"), on) << value.constData();
@@ -73,11 +75,11 @@ TEST_F(SettingsIniTest, MissingFileIsEmptyAndBadFilesRaise)
     EXPECT_EQ(TSettingsIni(Path()).ReadString("Settings", "SaveImage", "none"), "none");
 
     testenv::TFolders::Write(Path(), "[Settings]\r\nSaveImageDirectory=C:\\Bilder\xE4\r\n");
-    EXPECT_THROW(TSettingsIni{Path()}, ESettingsError) << "Latin-1 bytes are not UTF-8";
+    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError) << "Latin-1 bytes are not UTF-8";
 
     QFile::remove(Path());
     QDir(Dir.path()).mkdir("settings.ini");
-    EXPECT_THROW(TSettingsIni{Path()}, ESettingsError) << "a folder cannot be read as a file";
+    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError) << "a folder cannot be read as a file";
 }
 
 TEST_F(SettingsIniTest, UpdateFileIntoMissingFolderRaisesWithTheFileName)

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class DetectionSettingsTest : public ::testing::Test {
+class DetectionSettingsTest : public ::testing::Test
+{
 protected:
     // Shown and active, so keys reach it as they reach the user's window.
     void ShowActive()
@@ -27,7 +29,7 @@ protected:
 
     QApplication& App = testenv::App();
     TMotionDetector Detector;
-    TFormDetectionSettings Window{&Detector};
+    TFormDetectionSettings Window { &Detector };
 };
 
 TEST_F(DetectionSettingsTest, ControlsHaveTheirCaptionsRangesAndDefaults)
@@ -47,7 +49,7 @@ TEST_F(DetectionSettingsTest, ControlsHaveTheirCaptionsRangesAndDefaults)
         QSlider* Slider;
         int Min, Max, Position;
     };
-    for (const Bar& b : {Bar{Window.tbNoise, 0, 10, 2}, Bar{Window.tbDetectThreshold, 1, 30, 12}}) {
+    for (const Bar& b : { Bar { Window.tbNoise, 0, 10, 2 }, Bar { Window.tbDetectThreshold, 1, 30, 12 } }) {
         const std::string name = b.Slider->objectName().toStdString();
         EXPECT_EQ(b.Slider->minimum(), b.Min) << name;
         EXPECT_EQ(b.Slider->maximum(), b.Max) << name;
@@ -59,7 +61,7 @@ TEST_F(DetectionSettingsTest, ControlsHaveTheirCaptionsRangesAndDefaults)
     QStringList items;
     for (int i = 0; i < Window.cmbNeighbors->count(); ++i)
         items << Window.cmbNeighbors->itemText(i);
-    EXPECT_EQ(items, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(items, (QStringList { "0", "1", "2", "3", "4", "5", "6", "7", "8" }));
     EXPECT_EQ(Window.cmbNeighbors->currentText(), "5");
     EXPECT_EQ(Window.cmbNeighbors->maxVisibleItems(), 9);
     EXPECT_FALSE(Window.cmbNeighbors->isEditable());
@@ -68,7 +70,7 @@ TEST_F(DetectionSettingsTest, ControlsHaveTheirCaptionsRangesAndDefaults)
     EXPECT_EQ(Window.txtGridHeight->text(), "10");
     EXPECT_EQ(Window.txtEmboss->text(), "3");
     EXPECT_EQ(Window.txtEdgeDetect->text(), "10");
-    for (QCheckBox* box : {Window.cbEmboss, Window.cbEdgeDetect, Window.cbFilter})
+    for (QCheckBox* box : { Window.cbEmboss, Window.cbEdgeDetect, Window.cbFilter })
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(Window.cbEmboss->text(), "Emboss:");
     EXPECT_EQ(Window.cbEdgeDetect->text(), "Edge detect:");
@@ -77,8 +79,8 @@ TEST_F(DetectionSettingsTest, ControlsHaveTheirCaptionsRangesAndDefaults)
     QStringList labels;
     for (const QLabel* l : Window.findChildren<QLabel*>())
         labels << l->text();
-    for (const char* text : {"Amount of noise reduction:", "Motion detection areas:", "Width:", "Height:",
-             "Required count of changed n&eighbor areas:", "Detection threshold (affects the alarm):"})
+    for (const char* text : { "Amount of noise reduction:", "Motion detection areas:", "Width:", "Height:",
+             "Required count of changed n&eighbor areas:", "Detection threshold (affects the alarm):" })
         EXPECT_TRUE(labels.contains(text)) << text;
 
     // The defaults reach the detector only through the start sequence, not the handlers.
@@ -99,9 +101,9 @@ TEST_F(DetectionSettingsTest, TabOrderRunsThroughTheLeftGroupThenTheRightThenClo
             order.push_back(w);
         w = w->nextInFocusChain();
     } while (w != Window.tbNoise);
-    const std::vector<QWidget*> expected = {Window.tbNoise, Window.txtGridWidth, Window.txtGridHeight,
+    const std::vector<QWidget*> expected = { Window.tbNoise, Window.txtGridWidth, Window.txtGridHeight,
         Window.cmbNeighbors, Window.tbDetectThreshold, Window.cbEmboss, Window.txtEmboss, Window.cbEdgeDetect,
-        Window.txtEdgeDetect, Window.cbFilter, Window.Button1};
+        Window.txtEdgeDetect, Window.cbFilter, Window.Button1 };
     EXPECT_EQ(order, expected);
 }
 

@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
-namespace testenv {
+namespace testenv
+{
 
 // A dialog no test asked for fails the test instead of waiting for a user forever.
 inline void RefuseDialogs()
 {
     ui::SetDialogHook([](const ui::DialogRequest& r) {
         ADD_FAILURE() << "unexpected dialog: " << r.Caption.toStdString() << ": " << r.Text.toStdString();
-        return ui::DialogAnswer{};
+        return ui::DialogAnswer {};
     });
 }
 
@@ -31,7 +32,7 @@ inline QApplication& App()
 {
     static int argc = 1;
     static char name[] = "skerrow-test";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Skerrow"));
@@ -42,11 +43,12 @@ inline QApplication& App()
 }
 
 // The program's folder, the per-user root, home and desktop, each a fresh empty folder.
-class TFolders {
+class TFolders
+{
 public:
     TFolders()
     {
-        for (const char* sub : {"program", "config", "home", "desktop"})
+        for (const char* sub : { "program", "config", "home", "desktop" })
             QDir(Root.path()).mkdir(QString::fromLatin1(sub));
         setenv("SKERROW_PROGRAM_DIR", Program().toLocal8Bit().constData(), 1);
         setenv("XDG_CONFIG_HOME", Config().toLocal8Bit().constData(), 1);
@@ -75,13 +77,14 @@ public:
 };
 
 // Answers every dialog with OK (or the given path) and keeps what was asked.
-class TDialogRecorder {
+class TDialogRecorder
+{
 public:
     explicit TDialogRecorder(QString path = {})
     {
         ui::SetDialogHook([this, path](const ui::DialogRequest& r) {
             Requests.push_back(r);
-            return ui::DialogAnswer{QMessageBox::Ok, path};
+            return ui::DialogAnswer { QMessageBox::Ok, path };
         });
     }
     ~TDialogRecorder() { RefuseDialogs(); }
