@@ -3,6 +3,7 @@
 // before on a grid of cells and outlines the selected cells. TAppForm inherits it,
 // so the fields and handlers keep the names the rest of the program uses.
 
+#include "detector/GreyRows.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
 
@@ -63,6 +64,7 @@ public:
     std::atomic<int32_t> FDetectThreshold{0};
 
     // Created once by the start sequence; cleared only after the camera stopped.
+    // Only the detector writes the two frames.
     std::unique_ptr<TRVMBitmap> NewFrame;
     std::unique_ptr<TRVMBitmap> LastFrame;
     std::unique_ptr<std::mutex> CriticalSection;
@@ -78,5 +80,33 @@ public:
 
 protected:
     // Posts WM_USER to the main window when the detected state changes (camera thread).
+    // A post that fails is ignored: whatever it throws is swallowed.
     virtual void PostWMUser() {}
+
+    // The row kernels of the cell means; every set gives the same results.
+    const TGreyRowKernels* GreyRows = &BestGreyRowKernels();
+
+private:
+    struct TGrid {
+        int32_t Cols = 0;
+        int32_t Rows = 0;
+        int32_t CellWidth = 1;
+        int32_t CellHeight = 1;
+        int32_t PixelCount = 1;
+    };
+
+    TGrid CurrentGrid(int32_t width, int32_t height) const;
+    bool CanFuse(int32_t width, int32_t height, const TGrid& grid) const;
+    void FusedFrame(const TRVMBitmap& img, const TGrid& grid);
+    void GrowScratch(const TGrid& grid);
+    template <class AddRows>
+    void CellMeans(const TGrid& grid, AddRows&& addRows);
+    void FlushColumns(const TGrid& grid);
+    void SelectAndReport(const TGrid& grid);
+
+    // Per-column grey sums of the rows of one cell row, and per-cell sums; they only grow.
+    std::vector<uint16_t> FColumnsNew;
+    std::vector<uint16_t> FColumnsLast;
+    std::vector<uint64_t> FCellsNew;
+    std::vector<uint64_t> FCellsLast;
 };

@@ -1,0 +1,18 @@
+#pragma once
+// Row kernels of the detector's cell means: they add each pixel's grey, (B + G + R) div 3,
+// to a per-column 16-bit sum, optionally copying the row on the way. Vector versions are
+// chosen at run time; all of them give the same sums.
+
+#include <cstdint>
+
+struct TGreyRowKernels {
+    const char* Name;
+    // sums[x] += grey(src pixel x) for x in [0, n).
+    void (*AddRow)(const uint8_t* src, uint16_t* sums, int32_t n);
+    // The same, and the n pixels are copied to dst1 and to dst2.
+    void (*CopyAddRow)(const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t* sums, int32_t n);
+};
+
+// Every kernel set this processor can run, the plain one first; the last is the fastest.
+const TGreyRowKernels* const* GreyRowKernelSets(int& count);
+const TGreyRowKernels& BestGreyRowKernels();
