@@ -69,28 +69,48 @@ void EdgeDetect(TRVMBitmap& Bmp, int32_t Gain)
 {
     const int32_t w = Bmp.Width();
     const int32_t h = Bmp.Height();
-    TRVMBitmap work(w, h);
-    if (w > 2 && h > 2) {
-        const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-        std::vector<uint8_t> grey(pixels);
-        for (size_t i = 0; i < pixels; ++i)
-            grey[i] = PixelGray(Bmp, i);
-        const size_t uw = static_cast<size_t>(w);
-        for (int32_t y = 1; y + 1 < h; ++y) {
-            const uint8_t* up = grey.data() + uw * static_cast<size_t>(y - 1);
-            const uint8_t* mid = up + uw;
-            const uint8_t* down = mid + uw;
-            uint8_t* out = work.Data() + uw * static_cast<size_t>(y) * 4;
-            for (int32_t x = 1; x + 1 < w; ++x) {
-                const int32_t s = up[x - 1] + 3 * up[x] + up[x + 1] + 3 * mid[x - 1] - 16 * mid[x] + 3 * mid[x + 1]
-                    + down[x - 1] + 3 * down[x] + down[x + 1];
-                const int64_t v = std::clamp<int64_t>(int64_t{s} * Gain / 9, 0, 255);
-                uint8_t* p = out + 4 * x;
-                p[0] = p[1] = p[2] = static_cast<uint8_t>(v);
-                p[3] = 255;
-            }
+    uint8_t* data = Bmp.Data();
+    if (w <= 2 || h <= 2) {
+        if (Bmp.ByteCount() > 0)
+            std::memset(data, 0, Bmp.ByteCount());
+        return;
+    }
+    // S lies in -16 x 255 ... 16 x 255, so every response is computed once per call.
+    constexpr int32_t kMaxS = 16 * 255;
+    uint8_t response[2 * kMaxS + 1];
+    for (int32_t s = -kMaxS; s <= kMaxS; ++s)
+        response[s + kMaxS] = static_cast<uint8_t>(std::clamp<int64_t>(int64_t{s} * Gain / 9, 0, 255));
+
+    // Written in place: the greys of the rows above, at and below a row are taken before
+    // the row is overwritten, which gives exactly what a separate work frame would.
+    const size_t uw = static_cast<size_t>(w);
+    const size_t stride = uw * 4;
+    std::vector<uint8_t> greys(3 * uw);
+    const auto greyRow = [&](int32_t y) { return greys.data() + uw * static_cast<size_t>(y % 3); };
+    const auto takeGreys = [&](int32_t y) {
+        uint8_t* g = greyRow(y);
+        const size_t first = uw * static_cast<size_t>(y);
+        for (size_t x = 0; x < uw; ++x)
+            g[x] = PixelGray(Bmp, first + x);
+    };
+    takeGreys(0);
+    takeGreys(1);
+    for (int32_t y = 1; y + 1 < h; ++y) {
+        takeGreys(y + 1);
+        const uint8_t* up = greyRow(y - 1);
+        const uint8_t* mid = greyRow(y);
+        const uint8_t* down = greyRow(y + 1);
+        uint8_t* out = data + stride * static_cast<size_t>(y);
+        std::memset(out, 0, 4);
+        std::memset(out + stride - 4, 0, 4);
+        for (int32_t x = 1; x + 1 < w; ++x) {
+            const int32_t s = up[x - 1] + 3 * up[x] + up[x + 1] + 3 * mid[x - 1] - 16 * mid[x] + 3 * mid[x + 1]
+                + down[x - 1] + 3 * down[x] + down[x + 1];
+            uint8_t* p = out + 4 * x;
+            p[0] = p[1] = p[2] = response[s + kMaxS];
+            p[3] = 255;
         }
     }
-    // Same size, so taking the work frame's buffer is the same as copying every pixel.
-    Bmp = std::move(work);
+    std::memset(data, 0, stride);
+    std::memset(data + stride * static_cast<size_t>(h - 1), 0, stride);
 }
