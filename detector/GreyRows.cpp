@@ -22,6 +22,8 @@ void addRowPlain(const uint8_t* src, uint16_t* sums, int32_t n)
 
 void copyAddRowPlain(const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t* sums, int32_t n)
 {
+    if (n <= 0)
+        return;
     const size_t bytes = static_cast<size_t>(n) * 4;
     std::memcpy(dst1, src, bytes);
     std::memcpy(dst2, src, bytes);
