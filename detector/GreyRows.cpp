@@ -7,7 +7,8 @@
 #define SKERROW_HAVE_AVX2_KERNELS 1
 #endif
 
-namespace {
+namespace
+{
 
 inline uint16_t grey(const uint8_t* p)
 {
@@ -30,7 +31,7 @@ void copyAddRowPlain(const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t*
     addRowPlain(src, sums, n);
 }
 
-constexpr TGreyRowKernels kPlain{"plain", addRowPlain, copyAddRowPlain};
+constexpr TGreyRowKernels kPlain { "plain", addRowPlain, copyAddRowPlain };
 
 #ifdef SKERROW_HAVE_AVX2_KERNELS
 
@@ -38,7 +39,7 @@ constexpr TGreyRowKernels kPlain{"plain", addRowPlain, copyAddRowPlain};
 __attribute__((target("avx2"))) inline __m256i grey16(__m256i a, __m256i b)
 {
     const __m256i weights = _mm256_set1_epi32(0x00010101); // B, G, R count once, alpha not at all
-    const __m256i third = _mm256_set1_epi16(21846);        // (s * 21846) >> 16 == s div 3 for s <= 765
+    const __m256i third = _mm256_set1_epi16(21846); // (s * 21846) >> 16 == s div 3 for s <= 765
     const __m256i s = _mm256_hadd_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
     return _mm256_mulhi_epu16(_mm256_permute4x64_epi64(s, 0xD8), third);
 }
@@ -55,8 +56,8 @@ __attribute__((target("avx2"))) void addRowAvx2(const uint8_t* src, uint16_t* su
     addRowPlain(src + 4 * x, sums + x, n - x);
 }
 
-__attribute__((target("avx2"))) void copyAddRowAvx2(const uint8_t* src, uint8_t* dst1, uint8_t* dst2,
-                                                     uint16_t* sums, int32_t n)
+__attribute__((target("avx2"))) void copyAddRowAvx2(
+    const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t* sums, int32_t n)
 {
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
@@ -72,7 +73,7 @@ __attribute__((target("avx2"))) void copyAddRowAvx2(const uint8_t* src, uint8_t*
     copyAddRowPlain(src + 4 * x, dst1 + 4 * x, dst2 + 4 * x, sums + x, n - x);
 }
 
-constexpr TGreyRowKernels kAvx2{"avx2", addRowAvx2, copyAddRowAvx2};
+constexpr TGreyRowKernels kAvx2 { "avx2", addRowAvx2, copyAddRowAvx2 };
 
 #endif
 

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kColourBytes = 0x00FFFFFF00FFFFFFull;
 constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
@@ -60,7 +61,7 @@ void Emboss(TRVMBitmap& Bmp, int32_t Depth)
         return;
     const size_t stride = static_cast<size_t>(w) * 4;
     uint8_t* data = Bmp.Data();
-    for (int64_t pass = 0; pass <= int64_t{Depth}; ++pass)
+    for (int64_t pass = 0; pass <= int64_t { Depth }; ++pass)
         for (int32_t y = 0; y + 1 < h; ++y)
             embossRow(data + stride * static_cast<size_t>(y), data + stride * static_cast<size_t>(y + 1), w);
 }
@@ -79,7 +80,7 @@ void EdgeDetect(TRVMBitmap& Bmp, int32_t Gain)
     constexpr int32_t kMaxS = 16 * 255;
     uint8_t response[2 * kMaxS + 1];
     for (int32_t s = -kMaxS; s <= kMaxS; ++s)
-        response[s + kMaxS] = static_cast<uint8_t>(std::clamp<int64_t>(int64_t{s} * Gain / 9, 0, 255));
+        response[s + kMaxS] = static_cast<uint8_t>(std::clamp<int64_t>(int64_t { s } * Gain / 9, 0, 255));
 
     // Written in place: the greys of the rows above, at and below a row are taken before
     // the row is overwritten, which gives exactly what a separate work frame would.

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // 16-bit column sums hold up to 257 rows of greys (257 x 255 = 65535).
 constexpr int32_t kRowsPerFlush = 257;
@@ -67,7 +68,7 @@ void TMotionDetector::InitArrays()
     const size_t p = pixelCount(*NewFrame);
     // All four are checked: after a failed growth they may differ in length.
     if (Frame1.size() < p || Frame2.size() < p || MoveMask.size() < p || SelMask.size() < p) {
-        for (std::vector<uint8_t>* a : {&Frame1, &Frame2, &MoveMask, &SelMask})
+        for (std::vector<uint8_t>* a : { &Frame1, &Frame2, &MoveMask, &SelMask })
             if (a->size() < p)
                 a->resize(p);
     }
@@ -114,17 +115,16 @@ void TMotionDetector::FlushColumns(const TGrid& grid)
     }
 }
 
-template <class AddRows>
-void TMotionDetector::CellMeans(const TGrid& grid, AddRows&& addRows)
+template <class AddRows> void TMotionDetector::CellMeans(const TGrid& grid, AddRows&& addRows)
 {
     const int32_t noise = FNoiseReductionLevel.load(std::memory_order_relaxed);
     const int32_t columns = grid.Cols * grid.CellWidth;
     const double inverse = 1.0 / grid.PixelCount;
-    std::fill_n(FColumnsNew.data(), columns, uint16_t{0});
-    std::fill_n(FColumnsLast.data(), columns, uint16_t{0});
+    std::fill_n(FColumnsNew.data(), columns, uint16_t { 0 });
+    std::fill_n(FColumnsLast.data(), columns, uint16_t { 0 });
     for (int32_t i = 0; i < grid.Rows; ++i) {
-        std::fill_n(FCellsNew.data(), grid.Cols, uint64_t{0});
-        std::fill_n(FCellsLast.data(), grid.Cols, uint64_t{0});
+        std::fill_n(FCellsNew.data(), grid.Cols, uint64_t { 0 });
+        std::fill_n(FCellsLast.data(), grid.Cols, uint64_t { 0 });
         int32_t pending = 0;
         for (int32_t r = 0; r < grid.CellHeight; ++r) {
             addRows(i * grid.CellHeight + r, columns);
@@ -142,7 +142,7 @@ void TMotionDetector::CellMeans(const TGrid& grid, AddRows&& addRows)
             const size_t k = k0 + static_cast<size_t>(j);
             Frame1[k] = mean1;
             Frame2[k] = mean2;
-            MoveMask[k] = std::abs(int32_t{mean1} - int32_t{mean2}) > noise ? 255 : 0;
+            MoveMask[k] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
         }
     }
 }
@@ -154,7 +154,7 @@ void TMotionDetector::SelectAndReport(const TGrid& grid)
     const int32_t rows = grid.Rows;
     const uint8_t* move = MoveMask.data();
     int64_t count = 0;
-    std::fill_n(SelMask.data(), static_cast<size_t>(cols) * static_cast<size_t>(rows), uint8_t{0});
+    std::fill_n(SelMask.data(), static_cast<size_t>(cols) * static_cast<size_t>(rows), uint8_t { 0 });
     for (int32_t i = 0; i < rows; ++i) {
         for (int32_t j = 0; j < cols; ++j) {
             const size_t k = static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j);
@@ -261,7 +261,7 @@ void TMotionDetector::txtGridSizeChange(QObject* /*Sender*/)
     const int32_t width = std::max(rtl::StrToIntDef(DetectionSettings->GridWidthText(), 1), 1);
     const int32_t height = std::max(rtl::StrToIntDef(DetectionSettings->GridHeightText(), 1), 1);
     // Cells that large cover no frame; the product is held to the 32-bit range rather than wrapping.
-    const int64_t product = std::min<int64_t>(int64_t{width} * height, std::numeric_limits<int32_t>::max());
+    const int64_t product = std::min<int64_t>(int64_t { width } * height, std::numeric_limits<int32_t>::max());
     std::unique_lock<std::mutex> lock;
     if (CriticalSection)
         lock = std::unique_lock<std::mutex>(*CriticalSection);
@@ -285,8 +285,8 @@ void TMotionDetector::FilterUIChanged(QObject* /*Sender*/)
     ReadFilterParamsFromUI();
 }
 
-void TMotionDetector::RVCamView1Paint(QObject* /*Sender*/, TRVVideoFrame* VideoFrame, QPainter* /*ACanvas*/,
-                                      bool& /*CanDrawFrame*/)
+void TMotionDetector::RVCamView1Paint(
+    QObject* /*Sender*/, TRVVideoFrame* VideoFrame, QPainter* /*ACanvas*/, bool& /*CanDrawFrame*/)
 {
     if (!NewFrame || !CriticalSection || !VideoFrame)
         return;
@@ -302,7 +302,7 @@ void TMotionDetector::RVCamView1Paint(QObject* /*Sender*/, TRVVideoFrame* VideoF
     const auto selected = [&](int32_t i, int32_t j) {
         return SelMask[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)] != 0;
     };
-    VideoFrame->SetPenColor(TRVColor{255, 0, 0});
+    VideoFrame->SetPenColor(TRVColor { 255, 0, 0 });
     for (int32_t i = 0; i < rows; ++i) {
         for (int32_t j = 0; j < cols; ++j) {
             if (!selected(i, j))

@@ -18,22 +18,24 @@ class QObject;
 class QPainter;
 
 // What the detector reads from the detection-settings window's controls.
-class TDetectionSettingsSource {
+class TDetectionSettingsSource
+{
 public:
     virtual ~TDetectionSettingsSource() = default;
-    virtual std::string GridWidthText() const = 0;    // txtGridWidth
-    virtual std::string GridHeightText() const = 0;   // txtGridHeight
-    virtual bool EdgeDetectChecked() const = 0;       // cbEdgeDetect
-    virtual bool EmbossChecked() const = 0;           // cbEmboss
-    virtual std::string EdgeDetectText() const = 0;   // txtEdgeDetect
-    virtual std::string EmbossText() const = 0;       // txtEmboss
-    virtual bool FilterChecked() const = 0;           // cbFilter ("Show")
-    virtual int32_t NoisePosition() const = 0;        // tbNoise
+    virtual std::string GridWidthText() const = 0; // txtGridWidth
+    virtual std::string GridHeightText() const = 0; // txtGridHeight
+    virtual bool EdgeDetectChecked() const = 0; // cbEdgeDetect
+    virtual bool EmbossChecked() const = 0; // cbEmboss
+    virtual std::string EdgeDetectText() const = 0; // txtEdgeDetect
+    virtual std::string EmbossText() const = 0; // txtEmboss
+    virtual bool FilterChecked() const = 0; // cbFilter ("Show")
+    virtual int32_t NoisePosition() const = 0; // tbNoise
     virtual int32_t DetectThresholdPosition() const = 0; // tbDetectThreshold
-    virtual std::string NeighborsText() const = 0;    // cmbNeighbors
+    virtual std::string NeighborsText() const = 0; // cmbNeighbors
 };
 
-class TMotionDetector {
+class TMotionDetector
+{
 public:
     TMotionDetector() = default;
     virtual ~TMotionDetector() = default;
@@ -54,14 +56,14 @@ public:
     // The controls the detector reads; set before the start sequence runs.
     TDetectionSettingsSource* DetectionSettings = nullptr;
 
-    std::atomic<bool> FDetected{false};
-    std::atomic<bool> FEmboss{false};
-    std::atomic<bool> FEdgeDetect{false};
-    std::atomic<int32_t> FEmbossValue{0};
-    std::atomic<int32_t> FEdgeDetectValue{0};
-    std::atomic<int32_t> FNeighborLevel{0};
-    std::atomic<int32_t> FNoiseReductionLevel{0};
-    std::atomic<int32_t> FDetectThreshold{0};
+    std::atomic<bool> FDetected { false };
+    std::atomic<bool> FEmboss { false };
+    std::atomic<bool> FEdgeDetect { false };
+    std::atomic<int32_t> FEmbossValue { 0 };
+    std::atomic<int32_t> FEdgeDetectValue { 0 };
+    std::atomic<int32_t> FNeighborLevel { 0 };
+    std::atomic<int32_t> FNoiseReductionLevel { 0 };
+    std::atomic<int32_t> FDetectThreshold { 0 };
 
     // Created once by the start sequence; cleared only after the camera stopped.
     // Only the detector writes the two frames.
@@ -81,7 +83,7 @@ public:
 protected:
     // Posts WM_USER to the main window when the detected state changes (camera thread).
     // A post that fails is ignored: whatever it throws is swallowed.
-    virtual void PostWMUser() {}
+    virtual void PostWMUser() { }
 
     // The row kernels of the cell means; every set gives the same results.
     const TGreyRowKernels* GreyRows = &BestGreyRowKernels();
@@ -99,8 +101,7 @@ private:
     bool CanFuse(int32_t width, int32_t height, const TGrid& grid) const;
     void FusedFrame(const TRVMBitmap& img, const TGrid& grid);
     void GrowScratch(const TGrid& grid);
-    template <class AddRows>
-    void CellMeans(const TGrid& grid, AddRows&& addRows);
+    template <class AddRows> void CellMeans(const TGrid& grid, AddRows&& addRows);
     void FlushColumns(const TGrid& grid);
     void SelectAndReport(const TGrid& grid);
 

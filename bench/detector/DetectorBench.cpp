@@ -9,7 +9,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Defaults : TDetectionSettingsSource {
     bool emboss = false;
@@ -50,8 +51,8 @@ std::vector<TRVMBitmap> Scenes(int32_t w, int32_t h)
 
 void SetRate(benchmark::State& state, int32_t w, int32_t h)
 {
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"]
+        = benchmark::Counter(static_cast<double>(w) * h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 enum Filters { Off, EmbossOn, EdgeOn };
@@ -109,21 +110,19 @@ void Floor(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b, bool withFilters)
 {
-    const std::pair<int, int> sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+    const std::pair<int, int> sizes[] = { { 640, 480 }, { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 } };
     for (auto [w, h] : sizes) {
         if (withFilters)
-            for (int f : {Off, EmbossOn, EdgeOn})
-                b->Args({w, h, f});
+            for (int f : { Off, EmbossOn, EdgeOn })
+                b->Args({ w, h, f });
         else
-            b->Args({w, h});
+            b->Args({ w, h });
     }
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(Floor)->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, false); })->ArgNames({"w", "h"});
-BENCHMARK(PerFrame)
-    ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, true); })
-    ->ArgNames({"w", "h", "filter"});
+BENCHMARK(Floor)->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, false); })->ArgNames({ "w", "h" });
+BENCHMARK(PerFrame)->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, true); })->ArgNames({ "w", "h", "filter" });
 
 } // namespace
 

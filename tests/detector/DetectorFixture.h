@@ -30,9 +30,10 @@ struct FakeSettings : TDetectionSettingsSource {
     std::string NeighborsText() const override { return Neighbors; }
 };
 
-class TestDetector : public TMotionDetector {
+class TestDetector : public TMotionDetector
+{
 public:
-    std::atomic<int> Posts{0};
+    std::atomic<int> Posts { 0 };
 
     explicit TestDetector(FakeSettings& settings) { DetectionSettings = &settings; }
 

@@ -5,7 +5,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(GreyRows, EveryKernelSetGivesThePlainSums)
 {
@@ -31,7 +32,8 @@ TEST(GreyRows, EveryKernelSetGivesThePlainSums)
             std::vector<uint16_t> want = start;
             for (int32_t x = 0; x < n; ++x) {
                 const uint8_t* p = &src[static_cast<size_t>(x + offset) * 4];
-                want[static_cast<size_t>(x)] = static_cast<uint16_t>(want[static_cast<size_t>(x)] + (p[0] + p[1] + p[2]) / 3);
+                want[static_cast<size_t>(x)]
+                    = static_cast<uint16_t>(want[static_cast<size_t>(x)] + (p[0] + p[1] + p[2]) / 3);
             }
 
             std::vector<uint16_t> sums = start;

@@ -10,7 +10,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TRVMBitmap RandomFrame(int32_t w, int32_t h, std::mt19937& rng)
 {
@@ -78,9 +79,9 @@ TEST(Emboss, PartnerIsThreeRightOneDownHeldToLastColumn)
 TEST(Emboss, MatchesPlainReadingOnRandomFrames)
 {
     std::mt19937 rng(7);
-    for (int32_t w : {0, 1, 2, 3, 4, 5, 7, 8, 9, 33})
-        for (int32_t h : {0, 1, 2, 5})
-            for (int32_t depth : {-5, -1, 0, 1, 3}) {
+    for (int32_t w : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 33 })
+        for (int32_t h : { 0, 1, 2, 5 })
+            for (int32_t depth : { -5, -1, 0, 1, 3 }) {
                 const TRVMBitmap input = RandomFrame(w, h, rng);
                 TRVMBitmap fast;
                 fast.Assign(input);
@@ -129,12 +130,12 @@ TEST(EdgeDetect, SingleWhitePixel)
         uint8_t centre, direct, diagonal;
     };
     const Case cases[] = {
-        {10, 0, 255, 255},  // neighbours: S = 765 and 255, both clamped
-        {1, 0, 85, 28},     // 765 div 9, 255 div 9
-        {0, 0, 0, 0},
-        {-10, 255, 0, 0},   // S = -4080 at the pixel itself
-        {INT32_MAX, 0, 255, 255},
-        {INT32_MIN, 255, 0, 0},
+        { 10, 0, 255, 255 }, // neighbours: S = 765 and 255, both clamped
+        { 1, 0, 85, 28 }, // 765 div 9, 255 div 9
+        { 0, 0, 0, 0 },
+        { -10, 255, 0, 0 }, // S = -4080 at the pixel itself
+        { INT32_MAX, 0, 255, 255 },
+        { INT32_MIN, 255, 0, 0 },
     };
     for (const Case& c : cases) {
         TRVMBitmap f = GreyFrame(7, 7, 0);
@@ -162,23 +163,20 @@ TEST(EdgeDetect, ScalesByGainOverNineAndClamps)
         uint8_t want;
     };
     const Case cases[] = {
-        {1, 1, 1, 1},
-        {9, 9, 9, 10},
-        {229, 229, 229, 254},
-        {230, 230, 230, 255},
-        {2, 2, 1, 1}, // grey (2 + 2 + 1) div 3 = 1
+        { 1, 1, 1, 1 }, { 9, 9, 9, 10 }, { 229, 229, 229, 254 }, { 230, 230, 230, 255 },
+        { 2, 2, 1, 1 }, // grey (2 + 2 + 1) div 3 = 1
     };
     for (const Case& c : cases) {
         TRVMBitmap f = GreyFrame(6, 6, 0);
         SetPixel(f, 2, 2, c.b, c.g, c.r);
         EdgeDetect(f, 10);
-        EXPECT_EQ(ref::Px(f, 3, 3)[0], c.want) << int{c.b};
+        EXPECT_EQ(ref::Px(f, 3, 3)[0], c.want) << int { c.b };
     }
 }
 
 TEST(EdgeDetect, FramesTooSmallForAnInteriorBecomeAllZero)
 {
-    for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {2, 5}, {5, 2}, {1, 9}, {0, 0}}) {
+    for (auto [w, h] : { std::pair { 1, 1 }, { 2, 2 }, { 2, 5 }, { 5, 2 }, { 1, 9 }, { 0, 0 } }) {
         TRVMBitmap f = GreyFrame(w, h, 200);
         EdgeDetect(f, 10);
         EXPECT_EQ(f.Width(), w);
@@ -191,9 +189,9 @@ TEST(EdgeDetect, FramesTooSmallForAnInteriorBecomeAllZero)
 TEST(EdgeDetect, MatchesPlainReadingOnRandomFrames)
 {
     std::mt19937 rng(11);
-    for (int32_t w : {3, 4, 9, 31})
-        for (int32_t h : {3, 5, 8})
-            for (int32_t gain : {0, 1, 10, -10, 1000, INT32_MAX, INT32_MIN}) {
+    for (int32_t w : { 3, 4, 9, 31 })
+        for (int32_t h : { 3, 5, 8 })
+            for (int32_t gain : { 0, 1, 10, -10, 1000, INT32_MAX, INT32_MIN }) {
                 const TRVMBitmap input = RandomFrame(w, h, rng);
                 TRVMBitmap fast;
                 fast.Assign(input);

@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
+namespace
+{
+std::atomic<bool> gCounting { false };
+std::atomic<long> gAllocations { 0 };
 } // namespace
 
 void* operator new(std::size_t size)
@@ -33,7 +34,8 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 
-namespace {
+namespace
+{
 
 TEST(MotionDetectorAllocations, NoneAtSteadySize)
 {
@@ -42,7 +44,8 @@ TEST(MotionDetectorAllocations, NoneAtSteadySize)
         bool emboss;
         const char* cell;
     };
-    const Case cases[] = {{"filters off", false, "10"}, {"emboss", true, "10"}, {"one-pixel cells", false, "1"}};
+    const Case cases[]
+        = { { "filters off", false, "10" }, { "emboss", true, "10" }, { "one-pixel cells", false, "1" } };
     for (const Case& c : cases) {
         FakeSettings s;
         s.EmbossOn = c.emboss;

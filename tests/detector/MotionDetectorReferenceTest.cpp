@@ -10,7 +10,8 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct Step {
     int32_t w, h;
@@ -23,22 +24,22 @@ struct Step {
 
 // Each step runs on the same detector after the one before it.
 const Step kSteps[] = {
-    {37, 23, 5, 4, false, false, 2, 5, 12, 5},
-    {37, 23, 3, 7, false, false, 2, 3, 2, 4},   // cell size changed between frames
-    {37, 23, 1, 1, false, false, 0, 3, 20, 4},  // one pixel per cell
-    {64, 40, 10, 10, true, false, 2, 2, 1, 4},
-    {64, 40, 10, 10, false, true, 1, 1, 1, 4},
-    {64, 40, 8, 5, true, true, 3, 0, 0, 3},
-    {64, 40, 9, 6, false, false, 2, 1, 0, 3},
-    {19, 600, 4, 300, false, false, 0, 0, 0, 4, true}, // cells taller than one 16-bit column sum holds
-    {19, 600, 3, 600, false, false, 0, 0, 0, 4, true},
-    {50, 30, 60, 10, false, false, 2, 5, 12, 3}, // cells wider than the frame
-    {50, 30, 50, 30, false, false, 0, 0, 0, 4},  // one cell, the whole frame
-    {33, 17, 2, 2, false, false, -1, 4, 5, 3},
-    {37, 23, 5, 4, false, false, 2, 5, 12, 3},   // a smaller frame: arrays keep their length
-    {0, 0, 5, 4, false, false, 2, 5, 12, 2},
-    {1, 1, 1, 1, false, false, 0, 0, 0, 3},
-    {1920, 1080, 10, 10, false, false, 2, 5, 12, 3},
+    { 37, 23, 5, 4, false, false, 2, 5, 12, 5 },
+    { 37, 23, 3, 7, false, false, 2, 3, 2, 4 }, // cell size changed between frames
+    { 37, 23, 1, 1, false, false, 0, 3, 20, 4 }, // one pixel per cell
+    { 64, 40, 10, 10, true, false, 2, 2, 1, 4 },
+    { 64, 40, 10, 10, false, true, 1, 1, 1, 4 },
+    { 64, 40, 8, 5, true, true, 3, 0, 0, 3 },
+    { 64, 40, 9, 6, false, false, 2, 1, 0, 3 },
+    { 19, 600, 4, 300, false, false, 0, 0, 0, 4, true }, // cells taller than one 16-bit column sum holds
+    { 19, 600, 3, 600, false, false, 0, 0, 0, 4, true },
+    { 50, 30, 60, 10, false, false, 2, 5, 12, 3 }, // cells wider than the frame
+    { 50, 30, 50, 30, false, false, 0, 0, 0, 4 }, // one cell, the whole frame
+    { 33, 17, 2, 2, false, false, -1, 4, 5, 3 },
+    { 37, 23, 5, 4, false, false, 2, 5, 12, 3 }, // a smaller frame: arrays keep their length
+    { 0, 0, 5, 4, false, false, 2, 5, 12, 2 },
+    { 1, 1, 1, 1, false, false, 0, 0, 0, 3 },
+    { 1920, 1080, 10, 10, false, false, 2, 5, 12, 3 },
 };
 
 void Mutate(TRVMBitmap& f, std::mt19937& rng)
@@ -87,11 +88,10 @@ void ExpectSameState(TestDetector& d, const ref::Detector& r, const std::string&
     ASSERT_EQ(d.Frame2, r.Frame2) << where;
     ASSERT_EQ(d.MoveMask, r.MoveMask) << where;
     ASSERT_EQ(d.SelMask, r.SelMask) << where;
-    for (auto [fast, slow] : {std::pair{d.NewFrame.get(), &r.NewFrame}, {d.LastFrame.get(), &r.LastFrame}}) {
+    for (auto [fast, slow] : { std::pair { d.NewFrame.get(), &r.NewFrame }, { d.LastFrame.get(), &r.LastFrame } }) {
         ASSERT_EQ(fast->Width(), slow->Width()) << where;
         ASSERT_EQ(fast->Height(), slow->Height()) << where;
-        ASSERT_TRUE(fast->ByteCount() == 0 || std::memcmp(fast->Data(), slow->Data(), fast->ByteCount()) == 0)
-            << where;
+        ASSERT_TRUE(fast->ByteCount() == 0 || std::memcmp(fast->Data(), slow->Data(), fast->ByteCount()) == 0) << where;
     }
 }
 

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;
 
@@ -94,7 +95,13 @@ TEST(MotionDetector, CellMeansRoundHalfToEven)
         uint8_t mean;
     };
     const Case cases[] = {
-        {{12, 13}, 12}, {{13, 14}, 14}, {{0, 1}, 0}, {{1, 2}, 2}, {{0, 0, 1}, 0}, {{0, 1, 1}, 1}, {{255, 255}, 255},
+        { { 12, 13 }, 12 },
+        { { 13, 14 }, 14 },
+        { { 0, 1 }, 0 },
+        { { 1, 2 }, 2 },
+        { { 0, 0, 1 }, 0 },
+        { { 0, 1, 1 }, 1 },
+        { { 255, 255 }, 255 },
     };
     for (const Case& c : cases) {
         const auto n = static_cast<int32_t>(c.greys.size());
@@ -107,7 +114,7 @@ TEST(MotionDetector, CellMeansRoundHalfToEven)
         for (int32_t x = 0; x < n; ++x)
             FillRect(f, x, 0, 1, 1, c.greys[static_cast<size_t>(x)]);
         d.Feed(f);
-        EXPECT_EQ(d.Frame1[0], c.mean) << int{c.greys[0]} << "," << int{c.greys[1]};
+        EXPECT_EQ(d.Frame1[0], c.mean) << int { c.greys[0] } << "," << int { c.greys[1] };
         EXPECT_EQ(d.Frame2[0], 0);
     }
 }
@@ -120,7 +127,11 @@ TEST(MotionDetector, ACellChangesOnlyWhenItsMeanMovesByMoreThanTheNoiseLevel)
         bool changed;
     };
     const Case cases[] = {
-        {100, 102, 2, false}, {100, 103, 2, true}, {103, 100, 2, true}, {100, 100, 0, false}, {100, 101, 0, true},
+        { 100, 102, 2, false },
+        { 100, 103, 2, true },
+        { 103, 100, 2, true },
+        { 100, 100, 0, false },
+        { 100, 101, 0, true },
     };
     for (const Case& c : cases) {
         FakeSettings s = Sensitive();
@@ -129,7 +140,7 @@ TEST(MotionDetector, ACellChangesOnlyWhenItsMeanMovesByMoreThanTheNoiseLevel)
         d.Start();
         d.Feed(GreyFrame(10, 10, c.from));
         d.Feed(GreyFrame(10, 10, c.to));
-        EXPECT_EQ(d.MoveMask[0] != 0, c.changed) << int{c.from} << "->" << int{c.to};
+        EXPECT_EQ(d.MoveMask[0] != 0, c.changed) << int { c.from } << "->" << int { c.to };
         EXPECT_EQ(d.FDetected, c.changed);
     }
 }
@@ -145,17 +156,18 @@ TEST(MotionDetector, PixelsOutsideWholeCellsNeverCount)
     FillRect(edges, 0, 20, 25, 5, 255);
     d.Feed(edges);
     EXPECT_FALSE(d.FDetected);
-    EXPECT_EQ(std::vector<uint8_t>(d.Frame1.begin(), d.Frame1.begin() + 5), (std::vector<uint8_t>{100, 100, 100, 100, 0}));
+    EXPECT_EQ(
+        std::vector<uint8_t>(d.Frame1.begin(), d.Frame1.begin() + 5), (std::vector<uint8_t> { 100, 100, 100, 100, 0 }));
 
     FillRect(edges, 10, 10, 10, 10, 0); // the last whole cell, up to pixel 19
     d.Feed(edges);
     EXPECT_TRUE(d.FDetected);
-    EXPECT_EQ(std::vector<uint8_t>(d.SelMask.begin(), d.SelMask.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(d.SelMask.begin(), d.SelMask.begin() + 4), (std::vector<uint8_t> { 0, 0, 0, 255 }));
 }
 
 TEST(MotionDetector, CellsLargerThanTheFrameCompareNothing)
 {
-    for (auto [w, h] : {std::pair{"30", "30"}, {"30", "5"}, {"5", "30"}}) {
+    for (auto [w, h] : { std::pair { "30", "30" }, { "30", "5" }, { "5", "30" } }) {
         FakeSettings s = Sensitive(w, h);
         TestDetector d(s);
         d.Start();
@@ -164,7 +176,7 @@ TEST(MotionDetector, CellsLargerThanTheFrameCompareNothing)
         EXPECT_FALSE(d.FDetected) << w << "x" << h;
         EXPECT_EQ(d.Posts, 0);
 
-        std::fill(d.SelMask.begin(), d.SelMask.end(), uint8_t{255});
+        std::fill(d.SelMask.begin(), d.SelMask.end(), uint8_t { 255 });
         TRVVideoFrame view;
         view.AssignFrame(GreyFrame(20, 20, 0));
         bool canDraw = true;
@@ -181,18 +193,18 @@ TEST(MotionDetector, NeighbourLevelAndThresholdOnAFullyChangedThreeByThreeGrid)
     };
     const std::vector<uint8_t> all(9, 255);
     const Case cases[] = {
-        {"5", {0, 255, 0, 255, 255, 255, 0, 255, 0}},
-        {"6", {0, 0, 0, 0, 255, 0, 0, 0, 0}},
-        {"8", {0, 0, 0, 0, 255, 0, 0, 0, 0}},
-        {"9", std::vector<uint8_t>(9, 0)},
-        {"3", all},
-        {"0", all},
-        {"-2", all},
+        { "5", { 0, 255, 0, 255, 255, 255, 0, 255, 0 } },
+        { "6", { 0, 0, 0, 0, 255, 0, 0, 0, 0 } },
+        { "8", { 0, 0, 0, 0, 255, 0, 0, 0, 0 } },
+        { "9", std::vector<uint8_t>(9, 0) },
+        { "3", all },
+        { "0", all },
+        { "-2", all },
     };
     for (const Case& c : cases) {
         const auto count = static_cast<int32_t>(std::count(c.selected.begin(), c.selected.end(), 255));
         // A count equal to the threshold is no detection; one more is.
-        for (int32_t threshold : {count, count - 1}) {
+        for (int32_t threshold : { count, count - 1 }) {
             FakeSettings s;
             s.Neighbors = c.level;
             s.Threshold = threshold;
@@ -200,7 +212,8 @@ TEST(MotionDetector, NeighbourLevelAndThresholdOnAFullyChangedThreeByThreeGrid)
             d.Start();
             d.Feed(GreyFrame(30, 30, 0));
             d.Feed(GreyFrame(30, 30, 200));
-            EXPECT_EQ(std::vector<uint8_t>(d.SelMask.begin(), d.SelMask.begin() + 9), c.selected) << "level " << c.level;
+            EXPECT_EQ(std::vector<uint8_t>(d.SelMask.begin(), d.SelMask.begin() + 9), c.selected)
+                << "level " << c.level;
             EXPECT_EQ(d.FDetected, threshold < count) << "level " << c.level << " threshold " << threshold;
         }
     }
@@ -217,7 +230,8 @@ TEST(MotionDetector, PostsOncePerChangeOfState)
         const TRVMBitmap& frame;
         bool detected;
         int posts;
-    } steps[] = {{a, false, 0}, {a, false, 0}, {b, true, 1}, {a, true, 1}, {b, true, 1}, {b, false, 2}, {b, false, 2}};
+    } steps[] = { { a, false, 0 }, { a, false, 0 }, { b, true, 1 }, { a, true, 1 }, { b, true, 1 }, { b, false, 2 },
+        { b, false, 2 } };
     for (const auto& step : steps) {
         d.Feed(step.frame);
         EXPECT_EQ(d.FDetected, step.detected);
@@ -262,7 +276,7 @@ Pixels Outline(const std::vector<std::pair<int, int>>& cells, int32_t viewSize, 
         for (int32_t x = 0; x < view.Width(); ++x) {
             const uint8_t* p = ref::Px(view.Picture(), x, y);
             if (p[2] == 255 && p[1] == 0 && p[0] == 0)
-                red.insert({x, y});
+                red.insert({ x, y });
             else
                 EXPECT_EQ(p[2], 0) << x << "," << y;
         }
@@ -273,7 +287,7 @@ Pixels Vertical(int32_t x, int32_t y0, int32_t length)
 {
     Pixels p;
     for (int32_t y = y0; y < y0 + length; ++y)
-        p.insert({x, y});
+        p.insert({ x, y });
     return p;
 }
 
@@ -281,7 +295,7 @@ Pixels Horizontal(int32_t x0, int32_t y, int32_t length)
 {
     Pixels p;
     for (int32_t x = x0; x < x0 + length; ++x)
-        p.insert({x, y});
+        p.insert({ x, y });
     return p;
 }
 
@@ -301,16 +315,15 @@ TEST(MotionDetectorOutline, SidesFacingUnselectedCellsInsideTheGrid)
         Pixels red;
     };
     const Case cases[] = {
-        {"inner cell",
-         {{1, 1}},
-         Union({Vertical(20, 10, 10), Vertical(10, 10, 10), Horizontal(10, 20, 10), Horizontal(10, 10, 10)})},
-        {"top-left corner", {{0, 0}}, Union({Vertical(10, 0, 10), Horizontal(0, 10, 10)})},
-        {"bottom-right corner", {{2, 2}}, Union({Vertical(20, 20, 10), Horizontal(20, 20, 10)})},
-        {"side by side",
-         {{1, 0}, {1, 1}},
-         Union({Vertical(20, 10, 10), Horizontal(0, 20, 20), Horizontal(0, 10, 20)})},
-        {"whole grid", {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}, {}},
-        {"none", {}, {}},
+        { "inner cell", { { 1, 1 } },
+            Union({ Vertical(20, 10, 10), Vertical(10, 10, 10), Horizontal(10, 20, 10), Horizontal(10, 10, 10) }) },
+        { "top-left corner", { { 0, 0 } }, Union({ Vertical(10, 0, 10), Horizontal(0, 10, 10) }) },
+        { "bottom-right corner", { { 2, 2 } }, Union({ Vertical(20, 20, 10), Horizontal(20, 20, 10) }) },
+        { "side by side", { { 1, 0 }, { 1, 1 } },
+            Union({ Vertical(20, 10, 10), Horizontal(0, 20, 20), Horizontal(0, 10, 20) }) },
+        { "whole grid", { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 0 }, { 1, 1 }, { 1, 2 }, { 2, 0 }, { 2, 1 }, { 2, 2 } },
+            {} },
+        { "none", {}, {} },
     };
     for (const Case& c : cases) {
         bool canDraw = false;
@@ -321,7 +334,7 @@ TEST(MotionDetectorOutline, SidesFacingUnselectedCellsInsideTheGrid)
 
 TEST(MotionDetectorOutline, LinesOutsideTheViewPictureAreClipped)
 {
-    EXPECT_EQ(Outline({{1, 1}}, 15), Union({Vertical(10, 10, 5), Horizontal(10, 10, 5)}));
+    EXPECT_EQ(Outline({ { 1, 1 } }, 15), Union({ Vertical(10, 10, 5), Horizontal(10, 10, 5) }));
 }
 
 TEST(MotionDetectorOutline, ShowPutsTheFilteredFrameUnderTheOutline)
@@ -372,12 +385,12 @@ TEST(MotionDetector, ReadFilterParamsStopsAtTheFirstBadNumber)
         int32_t edgeValue, embossValue;
     };
     const Case cases[] = {
-        {"20", "4", nullptr, 20, 4},
-        {"-7", "$10", nullptr, -7, 16},
-        {"x1z", "4", "'x1z' is not a valid integer value", 111, 222},
-        {"", "4", "'' is not a valid integer value", 111, 222},
-        {"20", "4.5", "'4.5' is not a valid integer value", 20, 222},
-        {"20", "2147483648", "'2147483648' is not a valid integer value", 20, 222},
+        { "20", "4", nullptr, 20, 4 },
+        { "-7", "$10", nullptr, -7, 16 },
+        { "x1z", "4", "'x1z' is not a valid integer value", 111, 222 },
+        { "", "4", "'' is not a valid integer value", 111, 222 },
+        { "20", "4.5", "'4.5' is not a valid integer value", 20, 222 },
+        { "20", "2147483648", "'2147483648' is not a valid integer value", 20, 222 },
     };
     for (const Case& c : cases) {
         FakeSettings s;
@@ -413,12 +426,8 @@ TEST(MotionDetector, CellSizeFallsBackToOne)
         int32_t width, height, count;
     };
     const Case cases[] = {
-        {"10", "10", 10, 10, 100},
-        {"abc", "7", 1, 7, 7},
-        {"0", "-5", 1, 1, 1},
-        {" 16", "$10", 16, 16, 256},
-        {"", "3 ", 1, 1, 1},
-        {"100000", "100000", 100000, 100000, INT32_MAX}, // held, not wrapped
+        { "10", "10", 10, 10, 100 }, { "abc", "7", 1, 7, 7 }, { "0", "-5", 1, 1, 1 }, { " 16", "$10", 16, 16, 256 },
+        { "", "3 ", 1, 1, 1 }, { "100000", "100000", 100000, 100000, INT32_MAX }, // held, not wrapped
     };
     for (const Case& c : cases) {
         FakeSettings s;
@@ -454,7 +463,8 @@ TEST(MotionDetector, MovingSquareTurnsTheAlarmOnAndOff)
     const struct {
         int32_t x;
         bool detected;
-    } frames[] = {{10, false}, {10, false}, {10, false}, {40, true}, {70, true}, {100, true}, {100, false}, {100, false}};
+    } frames[] = { { 10, false }, { 10, false }, { 10, false }, { 40, true }, { 70, true }, { 100, true },
+        { 100, false }, { 100, false } };
     for (const auto& f : frames) {
         d.Feed(scene(f.x));
         EXPECT_EQ(d.FDetected, f.detected) << "square at " << f.x;

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(MotionDetectorThreads, PainterAndCellSizeChangesWhileFramesArrive)
 {
@@ -21,14 +22,14 @@ TEST(MotionDetectorThreads, PainterAndCellSizeChangesWhileFramesArrive)
     d.Start();
 
     std::vector<TRVMBitmap> scenes;
-    for (auto [w, h] : {std::pair{96, 72}, {64, 48}})
-        for (int32_t x : {0, 30}) {
+    for (auto [w, h] : { std::pair { 96, 72 }, { 64, 48 } })
+        for (int32_t x : { 0, 30 }) {
             TRVMBitmap f = GreyFrame(w, h, 40);
             FillRect(f, x, 10, 30, 30, 230);
             scenes.push_back(std::move(f));
         }
 
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread camera([&] {
         for (int n = 0; n < 400; ++n) {
             const size_t size = (n / 50) % 2; // a new frame size every 50 frames
@@ -37,7 +38,7 @@ TEST(MotionDetectorThreads, PainterAndCellSizeChangesWhileFramesArrive)
         done = true;
     });
 
-    const char* const cellSizes[] = {"10", "7", "16", "1", "3"};
+    const char* const cellSizes[] = { "10", "7", "16", "1", "3" };
     TRVVideoFrame view;
     int paints = 0;
     for (int n = 0; n < 200000 && !done.load(); ++n) {

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-namespace ref {
+namespace ref
+{
 
 inline uint8_t* Px(TRVMBitmap& b, int32_t x, int32_t y)
 {
@@ -28,7 +29,7 @@ inline int32_t Grey(const uint8_t* p)
 
 inline void Emboss(TRVMBitmap& bmp, int32_t depth)
 {
-    for (int64_t pass = 0; pass < int64_t{depth} + 1; ++pass)
+    for (int64_t pass = 0; pass < int64_t { depth } + 1; ++pass)
         for (int32_t y = 0; y <= bmp.Height() - 2; ++y)
             for (int32_t x = 0; x <= bmp.Width() - 1; ++x) {
                 uint8_t* p = Px(bmp, x, y);
@@ -41,14 +42,14 @@ inline void Emboss(TRVMBitmap& bmp, int32_t depth)
 inline void EdgeDetect(TRVMBitmap& bmp, int32_t gain)
 {
     TRVMBitmap work(bmp.Width(), bmp.Height());
-    static const int32_t kernel[3][3] = {{1, 3, 1}, {3, -16, 3}, {1, 3, 1}};
+    static const int32_t kernel[3][3] = { { 1, 3, 1 }, { 3, -16, 3 }, { 1, 3, 1 } };
     for (int32_t y = 1; y <= bmp.Height() - 2; ++y)
         for (int32_t x = 1; x <= bmp.Width() - 2; ++x) {
             int32_t s = 0;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     s += kernel[dy + 1][dx + 1] * Grey(Px(bmp, x + dx, y + dy));
-            int64_t v = int64_t{s} * int64_t{gain} / 9;
+            int64_t v = int64_t { s } * int64_t { gain } / 9;
             v = v < 0 ? 0 : (v > 255 ? 255 : v);
             uint8_t* p = Px(work, x, y);
             p[0] = p[1] = p[2] = static_cast<uint8_t>(v);
