@@ -21,17 +21,18 @@ void addRowPlain(const uint8_t* src, uint16_t* sums, int32_t n)
         sums[x] = static_cast<uint16_t>(sums[x] + grey(src + 4 * x));
 }
 
-void copyAddRowPlain(const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t* sums, int32_t n)
+void swapInRowPlain(const uint8_t* src, uint8_t* cur, uint8_t* last, uint16_t* curSums, uint16_t* lastSums, int32_t n)
 {
     if (n <= 0)
         return;
+    addRowPlain(last, lastSums, n);
     const size_t bytes = static_cast<size_t>(n) * 4;
-    std::memcpy(dst1, src, bytes);
-    std::memcpy(dst2, src, bytes);
-    addRowPlain(src, sums, n);
+    std::memcpy(cur, src, bytes);
+    std::memcpy(last, src, bytes);
+    addRowPlain(src, curSums, n);
 }
 
-constexpr TGreyRowKernels kPlain { "plain", addRowPlain, copyAddRowPlain };
+constexpr TGreyRowKernels kPlain { "plain", addRowPlain, swapInRowPlain };
 
 #ifdef SKERROW_HAVE_AVX2_KERNELS
 
@@ -56,24 +57,30 @@ __attribute__((target("avx2"))) void addRowAvx2(const uint8_t* src, uint16_t* su
     addRowPlain(src + 4 * x, sums + x, n - x);
 }
 
-__attribute__((target("avx2"))) void copyAddRowAvx2(
-    const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t* sums, int32_t n)
+__attribute__((target("avx2"))) void swapInRowAvx2(
+    const uint8_t* src, uint8_t* cur, uint8_t* last, uint16_t* curSums, uint16_t* lastSums, int32_t n)
 {
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
+        auto* l = reinterpret_cast<__m256i*>(last + 4 * x);
+        const __m256i la = _mm256_loadu_si256(l);
+        const __m256i lb = _mm256_loadu_si256(l + 1);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst1 + 4 * x), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst1 + 4 * x + 32), b);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst2 + 4 * x), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst2 + 4 * x + 32), b);
-        __m256i* s = reinterpret_cast<__m256i*>(sums + x);
-        _mm256_storeu_si256(s, _mm256_add_epi16(_mm256_loadu_si256(s), grey16(a, b)));
+        auto* c = reinterpret_cast<__m256i*>(cur + 4 * x);
+        _mm256_storeu_si256(c, a);
+        _mm256_storeu_si256(c + 1, b);
+        _mm256_storeu_si256(l, a);
+        _mm256_storeu_si256(l + 1, b);
+        auto* sc = reinterpret_cast<__m256i*>(curSums + x);
+        auto* sl = reinterpret_cast<__m256i*>(lastSums + x);
+        _mm256_storeu_si256(sc, _mm256_add_epi16(_mm256_loadu_si256(sc), grey16(a, b)));
+        _mm256_storeu_si256(sl, _mm256_add_epi16(_mm256_loadu_si256(sl), grey16(la, lb)));
     }
-    copyAddRowPlain(src + 4 * x, dst1 + 4 * x, dst2 + 4 * x, sums + x, n - x);
+    swapInRowPlain(src + 4 * x, cur + 4 * x, last + 4 * x, curSums + x, lastSums + x, n - x);
 }
 
-constexpr TGreyRowKernels kAvx2 { "avx2", addRowAvx2, copyAddRowAvx2 };
+constexpr TGreyRowKernels kAvx2 { "avx2", addRowAvx2, swapInRowAvx2 };
 
 #endif
 

@@ -9,8 +9,10 @@ struct TGreyRowKernels {
     const char* Name;
     // sums[x] += grey(src pixel x) for x in [0, n).
     void (*AddRow)(const uint8_t* src, uint16_t* sums, int32_t n);
-    // The same, and the n pixels are copied to dst1 and to dst2.
-    void (*CopyAddRow)(const uint8_t* src, uint8_t* dst1, uint8_t* dst2, uint16_t* sums, int32_t n);
+    // The greys of last's n pixels go to lastSums, then src's pixels are copied over both
+    // cur and last and their greys go to curSums.
+    void (*SwapInRow)(
+        const uint8_t* src, uint8_t* cur, uint8_t* last, uint16_t* curSums, uint16_t* lastSums, int32_t n);
 };
 
 // Every kernel set this processor can run, the plain one first; the last is the fastest.

@@ -196,8 +196,8 @@ void TMotionDetector::FusedFrame(const TRVMBitmap& img, const TGrid& grid)
     const TGreyRowKernels& kernels = *GreyRows;
     CellMeans(grid, [&](int32_t y, int32_t columns) {
         const size_t offset = stride * static_cast<size_t>(y);
-        kernels.AddRow(dstLast + offset, FColumnsLast.data(), columns);
-        kernels.CopyAddRow(src + offset, dstNew + offset, dstLast + offset, FColumnsNew.data(), columns);
+        kernels.SwapInRow(
+            src + offset, dstNew + offset, dstLast + offset, FColumnsNew.data(), FColumnsLast.data(), columns);
         const size_t done = rowBytes(columns);
         std::memcpy(dstNew + offset + done, src + offset + done, stride - done);
         std::memcpy(dstLast + offset + done, src + offset + done, stride - done);

@@ -51,7 +51,7 @@ std::vector<TRVMBitmap> Scenes(int32_t w, int32_t h)
 
 void SetRate(benchmark::State& state, int32_t w, int32_t h)
 {
-    state.counters["MP/s"]
+    state.counters["Mpixels"]
         = benchmark::Counter(static_cast<double>(w) * h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 

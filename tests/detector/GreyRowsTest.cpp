@@ -40,15 +40,27 @@ TEST(GreyRows, EveryKernelSetGivesThePlainSums)
             k.AddRow(src.data() + offset * 4, sums.data(), n);
             EXPECT_EQ(sums, want) << "AddRow n=" << n;
 
-            std::vector<uint8_t> dst1(src.size() + 8, 0xAB);
-            std::vector<uint8_t> dst2(src.size() + 8, 0xCD);
-            sums = start;
-            k.CopyAddRow(src.data() + offset * 4, dst1.data(), dst2.data(), sums.data(), n);
-            EXPECT_EQ(sums, want) << "CopyAddRow n=" << n;
-            for (size_t i = 0; i < dst1.size(); ++i) {
+            // SwapInRow: the old last row's greys, then src over both rows.
+            std::vector<uint8_t> last(src.size() + 8);
+            for (uint8_t& v : last)
+                v = static_cast<uint8_t>(rng());
+            const std::vector<uint8_t> oldLast = last;
+            std::vector<uint16_t> wantLast = start;
+            for (int32_t x = 0; x < n; ++x) {
+                const uint8_t* p = &oldLast[static_cast<size_t>(x) * 4];
+                wantLast[static_cast<size_t>(x)]
+                    = static_cast<uint16_t>(wantLast[static_cast<size_t>(x)] + (p[0] + p[1] + p[2]) / 3);
+            }
+            std::vector<uint8_t> cur(src.size() + 8, 0xAB);
+            std::vector<uint16_t> curSums = start;
+            std::vector<uint16_t> lastSums = start;
+            k.SwapInRow(src.data() + offset * 4, cur.data(), last.data(), curSums.data(), lastSums.data(), n);
+            EXPECT_EQ(curSums, want) << "SwapInRow n=" << n;
+            EXPECT_EQ(lastSums, wantLast) << "SwapInRow n=" << n;
+            for (size_t i = 0; i < cur.size(); ++i) {
                 const bool copied = i < static_cast<size_t>(n) * 4;
-                ASSERT_EQ(dst1[i], copied ? src[offset * 4 + i] : 0xAB) << "n=" << n << " byte " << i;
-                ASSERT_EQ(dst2[i], copied ? src[offset * 4 + i] : 0xCD) << "n=" << n << " byte " << i;
+                ASSERT_EQ(cur[i], copied ? src[offset * 4 + i] : 0xAB) << "n=" << n << " byte " << i;
+                ASSERT_EQ(last[i], copied ? src[offset * 4 + i] : oldLast[i]) << "n=" << n << " byte " << i;
             }
         }
     }
