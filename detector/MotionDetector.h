@@ -3,6 +3,7 @@
 // before on a grid of cells and outlines the selected cells. TAppForm inherits it,
 // so the fields and handlers keep the names the rest of the program uses.
 
+#include "detector/GreyRows.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
 
@@ -17,22 +18,24 @@ class QObject;
 class QPainter;
 
 // What the detector reads from the detection-settings window's controls.
-class TDetectionSettingsSource {
+class TDetectionSettingsSource
+{
 public:
     virtual ~TDetectionSettingsSource() = default;
-    virtual std::string GridWidthText() const = 0;    // txtGridWidth
-    virtual std::string GridHeightText() const = 0;   // txtGridHeight
-    virtual bool EdgeDetectChecked() const = 0;       // cbEdgeDetect
-    virtual bool EmbossChecked() const = 0;           // cbEmboss
-    virtual std::string EdgeDetectText() const = 0;   // txtEdgeDetect
-    virtual std::string EmbossText() const = 0;       // txtEmboss
-    virtual bool FilterChecked() const = 0;           // cbFilter ("Show")
-    virtual int32_t NoisePosition() const = 0;        // tbNoise
+    virtual std::string GridWidthText() const = 0; // txtGridWidth
+    virtual std::string GridHeightText() const = 0; // txtGridHeight
+    virtual bool EdgeDetectChecked() const = 0; // cbEdgeDetect
+    virtual bool EmbossChecked() const = 0; // cbEmboss
+    virtual std::string EdgeDetectText() const = 0; // txtEdgeDetect
+    virtual std::string EmbossText() const = 0; // txtEmboss
+    virtual bool FilterChecked() const = 0; // cbFilter ("Show")
+    virtual int32_t NoisePosition() const = 0; // tbNoise
     virtual int32_t DetectThresholdPosition() const = 0; // tbDetectThreshold
-    virtual std::string NeighborsText() const = 0;    // cmbNeighbors
+    virtual std::string NeighborsText() const = 0; // cmbNeighbors
 };
 
-class TMotionDetector {
+class TMotionDetector
+{
 public:
     TMotionDetector() = default;
     virtual ~TMotionDetector() = default;
@@ -53,16 +56,17 @@ public:
     // The controls the detector reads; set before the start sequence runs.
     TDetectionSettingsSource* DetectionSettings = nullptr;
 
-    std::atomic<bool> FDetected{false};
-    std::atomic<bool> FEmboss{false};
-    std::atomic<bool> FEdgeDetect{false};
-    std::atomic<int32_t> FEmbossValue{0};
-    std::atomic<int32_t> FEdgeDetectValue{0};
-    std::atomic<int32_t> FNeighborLevel{0};
-    std::atomic<int32_t> FNoiseReductionLevel{0};
-    std::atomic<int32_t> FDetectThreshold{0};
+    std::atomic<bool> FDetected { false };
+    std::atomic<bool> FEmboss { false };
+    std::atomic<bool> FEdgeDetect { false };
+    std::atomic<int32_t> FEmbossValue { 0 };
+    std::atomic<int32_t> FEdgeDetectValue { 0 };
+    std::atomic<int32_t> FNeighborLevel { 0 };
+    std::atomic<int32_t> FNoiseReductionLevel { 0 };
+    std::atomic<int32_t> FDetectThreshold { 0 };
 
     // Created once by the start sequence; cleared only after the camera stopped.
+    // Only the detector writes the two frames.
     std::unique_ptr<TRVMBitmap> NewFrame;
     std::unique_ptr<TRVMBitmap> LastFrame;
     std::unique_ptr<std::mutex> CriticalSection;
@@ -78,5 +82,32 @@ public:
 
 protected:
     // Posts WM_USER to the main window when the detected state changes (camera thread).
-    virtual void PostWMUser() {}
+    // A post that fails is ignored: whatever it throws is swallowed.
+    virtual void PostWMUser() { }
+
+    // The row kernels of the cell means; every set gives the same results.
+    const TGreyRowKernels* GreyRows = &BestGreyRowKernels();
+
+private:
+    struct TGrid {
+        int32_t Cols = 0;
+        int32_t Rows = 0;
+        int32_t CellWidth = 1;
+        int32_t CellHeight = 1;
+        int32_t PixelCount = 1;
+    };
+
+    TGrid CurrentGrid(int32_t width, int32_t height) const;
+    bool CanFuse(int32_t width, int32_t height, const TGrid& grid) const;
+    void FusedFrame(const TRVMBitmap& img, const TGrid& grid);
+    void GrowScratch(const TGrid& grid);
+    template <class AddRows> void CellMeans(const TGrid& grid, AddRows&& addRows);
+    void FlushColumns(const TGrid& grid);
+    void SelectAndReport(const TGrid& grid);
+
+    // Per-column grey sums of the rows of one cell row, and per-cell sums; they only grow.
+    std::vector<uint16_t> FColumnsNew;
+    std::vector<uint16_t> FColumnsLast;
+    std::vector<uint64_t> FCellsNew;
+    std::vector<uint64_t> FCellsLast;
 };

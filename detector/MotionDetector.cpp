@@ -1,0 +1,330 @@
+#include "detector/MotionDetector.h"
+
+#include "detector/ImgFilter.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+// 16-bit column sums hold up to 257 rows of greys (257 x 255 = 65535).
+constexpr int32_t kRowsPerFlush = 257;
+
+// sum / n rounded to the nearest integer, exact halves to the even one. The quotient
+// comes from a floating-point reciprocal and is then corrected, so it is exact.
+inline uint8_t roundedMean(uint64_t sum, int64_t n, double inverse)
+{
+    auto q = static_cast<int64_t>(static_cast<double>(sum) * inverse);
+    int64_t r = static_cast<int64_t>(sum) - q * n;
+    while (r < 0) {
+        --q;
+        r += n;
+    }
+    while (r >= n) {
+        ++q;
+        r -= n;
+    }
+    if (2 * r > n || (2 * r == n && (q & 1) != 0))
+        ++q;
+    return static_cast<uint8_t>(q);
+}
+
+inline size_t pixelCount(const TRVMBitmap& frame)
+{
+    return static_cast<size_t>(frame.Width()) * static_cast<size_t>(frame.Height());
+}
+
+inline size_t rowBytes(int32_t width)
+{
+    return static_cast<size_t>(width) * 4;
+}
+
+} // namespace
+
+TMotionDetector::TGrid TMotionDetector::CurrentGrid(int32_t width, int32_t height) const
+{
+    TGrid grid;
+    // Before the cell size is first stored there are no cells rather than a division by zero.
+    if (GridCellWidth < 1 || GridCellHeight < 1 || GridCellPixelCount < 1)
+        return grid;
+    grid.CellWidth = GridCellWidth;
+    grid.CellHeight = GridCellHeight;
+    grid.PixelCount = GridCellPixelCount;
+    grid.Cols = width / GridCellWidth;
+    grid.Rows = height / GridCellHeight;
+    if (grid.Cols == 0 || grid.Rows == 0)
+        grid.Cols = grid.Rows = 0;
+    return grid;
+}
+
+void TMotionDetector::InitArrays()
+{
+    if (!NewFrame)
+        return;
+    const size_t p = pixelCount(*NewFrame);
+    // All four are checked: after a failed growth they may differ in length.
+    if (Frame1.size() < p || Frame2.size() < p || MoveMask.size() < p || SelMask.size() < p) {
+        for (std::vector<uint8_t>* a : { &Frame1, &Frame2, &MoveMask, &SelMask })
+            if (a->size() < p)
+                a->resize(p);
+    }
+}
+
+void TMotionDetector::GrowScratch(const TGrid& grid)
+{
+    const size_t columns = static_cast<size_t>(grid.Cols) * static_cast<size_t>(grid.CellWidth);
+    if (FColumnsNew.size() < columns) {
+        FColumnsNew.resize(columns);
+        FColumnsLast.resize(columns);
+    }
+    if (FCellsNew.size() < static_cast<size_t>(grid.Cols)) {
+        FCellsNew.resize(static_cast<size_t>(grid.Cols));
+        FCellsLast.resize(static_cast<size_t>(grid.Cols));
+    }
+}
+
+bool TMotionDetector::CanFuse(int32_t width, int32_t height, const TGrid& grid) const
+{
+    // Only when nothing needs to grow, so nothing can fail once the frames are being written.
+    const size_t p = static_cast<size_t>(width) * static_cast<size_t>(height);
+    return NewFrame->Width() == width && NewFrame->Height() == height && LastFrame->Width() == width
+        && LastFrame->Height() == height && Frame1.size() >= p && Frame2.size() >= p && MoveMask.size() >= p
+        && SelMask.size() >= p && FColumnsLast.size() >= static_cast<size_t>(grid.Cols) * grid.CellWidth
+        && FCellsLast.size() >= static_cast<size_t>(grid.Cols);
+}
+
+void TMotionDetector::FlushColumns(const TGrid& grid)
+{
+    uint16_t* colsNew = FColumnsNew.data();
+    uint16_t* colsLast = FColumnsLast.data();
+    for (int32_t j = 0; j < grid.Cols; ++j) {
+        uint64_t sumNew = 0;
+        uint64_t sumLast = 0;
+        for (int32_t c = 0; c < grid.CellWidth; ++c) {
+            sumNew += *colsNew;
+            sumLast += *colsLast;
+            *colsNew++ = 0;
+            *colsLast++ = 0;
+        }
+        FCellsNew[static_cast<size_t>(j)] += sumNew;
+        FCellsLast[static_cast<size_t>(j)] += sumLast;
+    }
+}
+
+template <class AddRows> void TMotionDetector::CellMeans(const TGrid& grid, AddRows&& addRows)
+{
+    const int32_t noise = FNoiseReductionLevel.load(std::memory_order_relaxed);
+    const int32_t columns = grid.Cols * grid.CellWidth;
+    const double inverse = 1.0 / grid.PixelCount;
+    std::fill_n(FColumnsNew.data(), columns, uint16_t { 0 });
+    std::fill_n(FColumnsLast.data(), columns, uint16_t { 0 });
+    for (int32_t i = 0; i < grid.Rows; ++i) {
+        std::fill_n(FCellsNew.data(), grid.Cols, uint64_t { 0 });
+        std::fill_n(FCellsLast.data(), grid.Cols, uint64_t { 0 });
+        int32_t pending = 0;
+        for (int32_t r = 0; r < grid.CellHeight; ++r) {
+            addRows(i * grid.CellHeight + r, columns);
+            if (++pending == kRowsPerFlush) {
+                FlushColumns(grid);
+                pending = 0;
+            }
+        }
+        if (pending > 0)
+            FlushColumns(grid);
+        const size_t k0 = static_cast<size_t>(i) * static_cast<size_t>(grid.Cols);
+        for (int32_t j = 0; j < grid.Cols; ++j) {
+            const uint8_t mean1 = roundedMean(FCellsNew[static_cast<size_t>(j)], grid.PixelCount, inverse);
+            const uint8_t mean2 = roundedMean(FCellsLast[static_cast<size_t>(j)], grid.PixelCount, inverse);
+            const size_t k = k0 + static_cast<size_t>(j);
+            Frame1[k] = mean1;
+            Frame2[k] = mean2;
+            MoveMask[k] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
+        }
+    }
+}
+
+void TMotionDetector::SelectAndReport(const TGrid& grid)
+{
+    const int32_t level = FNeighborLevel.load(std::memory_order_relaxed);
+    const int32_t cols = grid.Cols;
+    const int32_t rows = grid.Rows;
+    const uint8_t* move = MoveMask.data();
+    int64_t count = 0;
+    std::fill_n(SelMask.data(), static_cast<size_t>(cols) * static_cast<size_t>(rows), uint8_t { 0 });
+    for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t j = 0; j < cols; ++j) {
+            const size_t k = static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j);
+            if (move[k] == 0)
+                continue;
+            int32_t n = 0;
+            if (level > 0) {
+                for (int32_t ii = std::max(i - 1, 0); ii <= std::min(i + 1, rows - 1); ++ii)
+                    for (int32_t jj = std::max(j - 1, 0); jj <= std::min(j + 1, cols - 1); ++jj)
+                        if ((ii != i || jj != j)
+                            && move[static_cast<size_t>(ii) * static_cast<size_t>(cols) + static_cast<size_t>(jj)] != 0)
+                            ++n;
+            }
+            if (n >= level) {
+                SelMask[k] = 255;
+                ++count;
+            }
+        }
+    }
+    const bool detected = count > FDetectThreshold.load(std::memory_order_relaxed);
+    if (detected != FDetected.load(std::memory_order_relaxed)) {
+        FDetected.store(detected, std::memory_order_relaxed);
+        try {
+            PostWMUser();
+        } catch (...) {
+        }
+    }
+}
+
+void TMotionDetector::FusedFrame(const TRVMBitmap& img, const TGrid& grid)
+{
+    // The frame is copied into NewFrame and LastFrame in the same pass that sums the greys;
+    // each row of LastFrame is read before it is overwritten.
+    const int32_t width = img.Width();
+    const size_t stride = rowBytes(width);
+    const uint8_t* src = img.Data();
+    uint8_t* dstNew = NewFrame->Data();
+    uint8_t* dstLast = LastFrame->Data();
+    const TGreyRowKernels& kernels = *GreyRows;
+    CellMeans(grid, [&](int32_t y, int32_t columns) {
+        const size_t offset = stride * static_cast<size_t>(y);
+        kernels.SwapInRow(
+            src + offset, dstNew + offset, dstLast + offset, FColumnsNew.data(), FColumnsLast.data(), columns);
+        const size_t done = rowBytes(columns);
+        std::memcpy(dstNew + offset + done, src + offset + done, stride - done);
+        std::memcpy(dstLast + offset + done, src + offset + done, stride - done);
+    });
+    const size_t done = stride * static_cast<size_t>(grid.Rows) * static_cast<size_t>(grid.CellHeight);
+    const size_t total = stride * static_cast<size_t>(img.Height());
+    if (total > done) {
+        std::memcpy(dstNew + done, src + done, total - done);
+        std::memcpy(dstLast + done, src + done, total - done);
+    }
+    InitArrays();
+    SelectAndReport(grid);
+}
+
+void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
+{
+    if (!NewFrame || !LastFrame || !CriticalSection || !img)
+        return;
+    std::lock_guard<std::mutex> lock(*CriticalSection);
+
+    const bool emboss = FEmboss.load(std::memory_order_relaxed);
+    const bool edgeDetect = FEdgeDetect.load(std::memory_order_relaxed);
+    if (!emboss && !edgeDetect) {
+        const TGrid grid = CurrentGrid(img->Width(), img->Height());
+        if (CanFuse(img->Width(), img->Height(), grid)) {
+            FusedFrame(*img, grid);
+            return;
+        }
+    }
+
+    NewFrame->Assign(*img);
+    if (emboss)
+        Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed));
+    if (edgeDetect)
+        EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
+    InitArrays();
+    if (NewFrame->Width() != LastFrame->Width() || NewFrame->Height() != LastFrame->Height()) {
+        LastFrame->Assign(*NewFrame);
+        return;
+    }
+
+    const TGrid grid = CurrentGrid(NewFrame->Width(), NewFrame->Height());
+    GrowScratch(grid);
+    const size_t stride = rowBytes(NewFrame->Width());
+    const uint8_t* frameNew = NewFrame->Data();
+    const uint8_t* frameLast = LastFrame->Data();
+    const TGreyRowKernels& kernels = *GreyRows;
+    CellMeans(grid, [&](int32_t y, int32_t columns) {
+        const size_t offset = stride * static_cast<size_t>(y);
+        kernels.AddRow(frameNew + offset, FColumnsNew.data(), columns);
+        kernels.AddRow(frameLast + offset, FColumnsLast.data(), columns);
+    });
+    SelectAndReport(grid);
+    LastFrame->Assign(*NewFrame);
+}
+
+void TMotionDetector::txtGridSizeChange(QObject* /*Sender*/)
+{
+    if (!DetectionSettings)
+        return;
+    const int32_t width = std::max(rtl::StrToIntDef(DetectionSettings->GridWidthText(), 1), 1);
+    const int32_t height = std::max(rtl::StrToIntDef(DetectionSettings->GridHeightText(), 1), 1);
+    // Cells that large cover no frame; the product is held to the 32-bit range rather than wrapping.
+    const int64_t product = std::min<int64_t>(int64_t { width } * height, std::numeric_limits<int32_t>::max());
+    std::unique_lock<std::mutex> lock;
+    if (CriticalSection)
+        lock = std::unique_lock<std::mutex>(*CriticalSection);
+    GridCellWidth = width;
+    GridCellHeight = height;
+    GridCellPixelCount = static_cast<int32_t>(product);
+}
+
+void TMotionDetector::ReadFilterParamsFromUI()
+{
+    if (!DetectionSettings)
+        return;
+    FEdgeDetect.store(DetectionSettings->EdgeDetectChecked());
+    FEmboss.store(DetectionSettings->EmbossChecked());
+    FEdgeDetectValue.store(rtl::StrToInt(DetectionSettings->EdgeDetectText()));
+    FEmbossValue.store(rtl::StrToInt(DetectionSettings->EmbossText()));
+}
+
+void TMotionDetector::FilterUIChanged(QObject* /*Sender*/)
+{
+    ReadFilterParamsFromUI();
+}
+
+void TMotionDetector::RVCamView1Paint(
+    QObject* /*Sender*/, TRVVideoFrame* VideoFrame, QPainter* /*ACanvas*/, bool& /*CanDrawFrame*/)
+{
+    if (!NewFrame || !CriticalSection || !VideoFrame)
+        return;
+    std::lock_guard<std::mutex> lock(*CriticalSection);
+    if (DetectionSettings && DetectionSettings->FilterChecked())
+        VideoFrame->AssignFrame(*NewFrame);
+    InitArrays();
+    const TGrid grid = CurrentGrid(NewFrame->Width(), NewFrame->Height());
+    const int32_t cols = grid.Cols;
+    const int32_t rows = grid.Rows;
+    const int32_t cw = grid.CellWidth;
+    const int32_t ch = grid.CellHeight;
+    const auto selected = [&](int32_t i, int32_t j) {
+        return SelMask[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)] != 0;
+    };
+    VideoFrame->SetPenColor(TRVColor { 255, 0, 0 });
+    for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t j = 0; j < cols; ++j) {
+            if (!selected(i, j))
+                continue;
+            const int32_t x0 = j * cw;
+            const int32_t y0 = i * ch;
+            if (j + 1 < cols && !selected(i, j + 1)) {
+                VideoFrame->MoveTo(x0 + cw, y0);
+                VideoFrame->LineTo(x0 + cw, y0 + ch);
+            }
+            if (j > 0 && !selected(i, j - 1)) {
+                VideoFrame->MoveTo(x0, y0);
+                VideoFrame->LineTo(x0, y0 + ch);
+            }
+            if (i + 1 < rows && !selected(i + 1, j)) {
+                VideoFrame->MoveTo(x0, y0 + ch);
+                VideoFrame->LineTo(x0 + cw, y0 + ch);
+            }
+            if (i > 0 && !selected(i - 1, j)) {
+                VideoFrame->MoveTo(x0, y0);
+                VideoFrame->LineTo(x0 + cw, y0);
+            }
+        }
+    }
+}

@@ -1,0 +1,150 @@
+// The fast per-frame work against the plain reading, on random scenes with changing
+// cell sizes, frame sizes, parameters and filters.
+
+#include "DetectorFixture.h"
+#include "Reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace
+{
+
+struct Step {
+    int32_t w, h;
+    int32_t cellW, cellH;
+    bool emboss, edge;
+    int32_t noise, neighbors, threshold;
+    int frames;
+    bool bright = false; // greys near white, so long column sums need flushing
+};
+
+// Each step runs on the same detector after the one before it.
+const Step kSteps[] = {
+    { 37, 23, 5, 4, false, false, 2, 5, 12, 5 },
+    { 37, 23, 3, 7, false, false, 2, 3, 2, 4 }, // cell size changed between frames
+    { 37, 23, 1, 1, false, false, 0, 3, 20, 4 }, // one pixel per cell
+    { 64, 40, 10, 10, true, false, 2, 2, 1, 4 },
+    { 64, 40, 10, 10, false, true, 1, 1, 1, 4 },
+    { 64, 40, 8, 5, true, true, 3, 0, 0, 3 },
+    { 64, 40, 9, 6, false, false, 2, 1, 0, 3 },
+    { 19, 600, 4, 300, false, false, 0, 0, 0, 4, true }, // cells taller than one 16-bit column sum holds
+    { 19, 600, 3, 600, false, false, 0, 0, 0, 4, true },
+    { 50, 30, 60, 10, false, false, 2, 5, 12, 3 }, // cells wider than the frame
+    { 50, 30, 50, 30, false, false, 0, 0, 0, 4 }, // one cell, the whole frame
+    { 33, 17, 2, 2, false, false, -1, 4, 5, 3 },
+    { 37, 23, 5, 4, false, false, 2, 5, 12, 3 }, // a smaller frame: arrays keep their length
+    { 0, 0, 5, 4, false, false, 2, 5, 12, 2 },
+    { 1, 1, 1, 1, false, false, 0, 0, 0, 3 },
+    { 1920, 1080, 10, 10, false, false, 2, 5, 12, 3 },
+};
+
+void Mutate(TRVMBitmap& f, std::mt19937& rng)
+{
+    if (f.Width() == 0 || f.Height() == 0)
+        return;
+    const auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    const int rects = pick(4);
+    for (int r = 0; r < rects; ++r) {
+        const int32_t x0 = pick(f.Width());
+        const int32_t y0 = pick(f.Height());
+        const int32_t x1 = std::min(f.Width(), x0 + 1 + pick(f.Width()));
+        const int32_t y1 = std::min(f.Height(), y0 + 1 + pick(f.Height()));
+        const auto b = static_cast<uint8_t>(rng());
+        const auto g = static_cast<uint8_t>(rng());
+        const auto red = static_cast<uint8_t>(rng());
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                uint8_t* p = ref::Px(f, x, y);
+                p[0] = b;
+                p[1] = g;
+                p[2] = red;
+            }
+    }
+    // Sensor noise on a few pixels, alpha included.
+    const size_t touched = f.ByteCount() / 40 + 1;
+    for (size_t n = 0; n < touched; ++n) {
+        uint8_t& byte = f.Data()[rng() % f.ByteCount()];
+        byte = static_cast<uint8_t>(byte + static_cast<int>(rng() % 7) - 3);
+    }
+}
+
+TRVMBitmap RandomFrame(int32_t w, int32_t h, bool bright, std::mt19937& rng)
+{
+    TRVMBitmap f(w, h);
+    for (size_t i = 0; i < f.ByteCount(); ++i)
+        f.Data()[i] = static_cast<uint8_t>(bright ? 255 - rng() % 24 : rng() % 64 + 96);
+    return f;
+}
+
+void ExpectSameState(TestDetector& d, const ref::Detector& r, const std::string& where)
+{
+    ASSERT_EQ(d.FDetected.load(), r.FDetected) << where;
+    ASSERT_EQ(d.Posts.load(), r.Posts) << where;
+    ASSERT_EQ(d.Frame1, r.Frame1) << where;
+    ASSERT_EQ(d.Frame2, r.Frame2) << where;
+    ASSERT_EQ(d.MoveMask, r.MoveMask) << where;
+    ASSERT_EQ(d.SelMask, r.SelMask) << where;
+    for (auto [fast, slow] : { std::pair { d.NewFrame.get(), &r.NewFrame }, { d.LastFrame.get(), &r.LastFrame } }) {
+        ASSERT_EQ(fast->Width(), slow->Width()) << where;
+        ASSERT_EQ(fast->Height(), slow->Height()) << where;
+        ASSERT_TRUE(fast->ByteCount() == 0 || std::memcmp(fast->Data(), slow->Data(), fast->ByteCount()) == 0) << where;
+    }
+}
+
+TEST(MotionDetectorReference, SameArraysMasksAndStatesAsThePlainReading)
+{
+    int count = 0;
+    const TGreyRowKernels* const* sets = GreyRowKernelSets(count);
+    for (int k = 0; k < count; ++k) {
+        SCOPED_TRACE(sets[k]->Name);
+        std::mt19937 rng(2024);
+        FakeSettings s;
+        TestDetector d(s);
+        d.UseKernels(sets[k]);
+        d.Start();
+        ref::Detector r;
+        int detectedFrames = 0;
+        for (size_t stepIndex = 0; stepIndex < std::size(kSteps); ++stepIndex) {
+            const Step& step = kSteps[stepIndex];
+            s.GridWidth = std::to_string(step.cellW);
+            s.GridHeight = std::to_string(step.cellH);
+            s.EmbossOn = step.emboss;
+            s.Edge = step.edge;
+            s.EmbossValueText = "1";
+            s.EdgeText = step.emboss ? "-7" : "10";
+            d.txtGridSizeChange(nullptr);
+            d.ReadFilterParamsFromUI();
+            d.FNoiseReductionLevel = step.noise;
+            d.FNeighborLevel = step.neighbors;
+            d.FDetectThreshold = step.threshold;
+            r.GridCellWidth = step.cellW;
+            r.GridCellHeight = step.cellH;
+            r.GridCellPixelCount = step.cellW * step.cellH;
+            r.FEmboss = step.emboss;
+            r.FEdgeDetect = step.edge;
+            r.FEmbossValue = 1;
+            r.FEdgeDetectValue = step.emboss ? -7 : 10;
+            r.FNoiseReductionLevel = step.noise;
+            r.FNeighborLevel = step.neighbors;
+            r.FDetectThreshold = step.threshold;
+
+            TRVMBitmap frame = RandomFrame(step.w, step.h, step.bright, rng);
+            for (int n = 0; n < step.frames; ++n) {
+                d.Feed(frame);
+                r.GetImage(frame);
+                ExpectSameState(d, r, "step " + std::to_string(stepIndex) + " frame " + std::to_string(n));
+                detectedFrames += r.FDetected ? 1 : 0;
+                Mutate(frame, rng);
+            }
+        }
+        // The scenes must exercise both states, or the comparison proves little.
+        EXPECT_GT(detectedFrames, 5);
+        EXPECT_GT(r.Posts, 4);
+    }
+}
+
+} // namespace
