@@ -169,6 +169,21 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenShowTheErrorBoxAndTheControlKe
     EXPECT_TRUE(form->CheckBox2->isChecked());
 }
 
+TEST_F(MainWindowTest, SettingsFileThatCanNeitherBeReadNorReplacedStillLetsStartUpFinish)
+{
+    QDir(Folders.Program()).mkpath("settings.ini/keep");
+    testenv::TDialogRecorder dialogs;
+    auto form = Create();
+    // Each write of a restored value fails in its own error box; the later steps still run.
+    ASSERT_EQ(dialogs.Requests.size(), 2u);
+    for (const ui::DialogRequest& r : dialogs.Requests) {
+        EXPECT_EQ(r.Caption, "Skerrow");
+        EXPECT_TRUE(r.Text.contains("settings.ini")) << r.Text.toStdString();
+    }
+    EXPECT_EQ(form->EditSave->text(), SaveImageDir);
+    EXPECT_TRUE(QFileInfo::exists(Folders.Program() + "/list.txt"));
+}
+
 TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
 {
     auto form = Create();
