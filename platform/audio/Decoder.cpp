@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -71,8 +70,14 @@ void Decoder::State::convert(std::vector<int16_t>& out, const AVFrame* f)
         SwrContext* raw = nullptr;
         int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, OutputRate, &inLayout,
             static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        const bool mono = inLayout.nb_channels == 1;
         av_channel_layout_uninit(&inLayout);
         swr.reset(raw);
+        // A mono sound goes to both sides at its full level, not 3 dB down.
+        if (err >= 0 && mono) {
+            const double toBothSides[2] = {1.0, 1.0};
+            err = swr_set_matrix(swr.get(), toBothSides, 1);
+        }
         if (err >= 0)
             err = swr_init(swr.get());
         if (err < 0)
