@@ -124,11 +124,11 @@ TEST_F(Bass, FreeSilencesEverythingAtOnce)
     EXPECT_FALSE(BASS_StreamFree(kept));
     EXPECT_FALSE(BASS_Free());
 
-    // Three copies summed, cut off at the free (the driver drops the buffer it was filling).
+    // Three copies summed up to the free, then silence.
     const auto heard = audiotest::Listen(audiotest::ReadRendered(rendered));
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].value, 3 * audiotest::LevelSample());
-    EXPECT_LE(heard[0].frames, 5000u);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], (Segment{int16_t(3 * audiotest::LevelSample()), 5000}));
+    EXPECT_EQ(heard[1].value, 0);
 
     // Opened again, the output holds nothing of them.
     const QString again = dir.filePath("again.raw");
