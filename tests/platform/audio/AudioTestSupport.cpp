@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <signal.h>
@@ -17,12 +18,22 @@ namespace audiotest {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Found before any test replaces PATH with a fake player's folder.
+const QString ffmpegProgram = [] {
+    const QString found = QStandardPaths::findExecutable("ffmpeg");
+    return found.isEmpty() ? QString("ffmpeg") : found;
+}();
+
+} // namespace
+
 bool MakeSound(const QString& out, const QString& lavfiSource, const QStringList& outputOptions)
 {
     QProcess ffmpeg;
     QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", lavfiSource};
     args << outputOptions << out;
-    ffmpeg.start("ffmpeg", args);
+    ffmpeg.start(ffmpegProgram, args);
     if (!ffmpeg.waitForFinished(60000))
         return false;
     return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && QFile::exists(out);

@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        qputenv("SDL_AUDIODRIVER", "dummy");
         ASSERT_TRUE(audiotest::MakeLevelWav(sound, 0.25));
     }
     void TearDown() override { BASS_Free(); }
