@@ -84,7 +84,7 @@ QStringList readCodeTable(const QString& path)
         marked = QStringConverter::Utf16LE;
     else if (bytes.startsWith("\xFE\xFF"))
         marked = QStringConverter::Utf16BE;
-    QStringDecoder decoder(marked.value_or(QStringConverter::System));
+    QStringDecoder decoder(marked.value_or(QStringConverter::System), QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (marked && decoder.hasError())
         return {};
@@ -126,7 +126,8 @@ QStringList readLanguageFile(const QString& path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw std::runtime_error(QString("Cannot read file \"%1\". %2").arg(path, f.errorString()).toStdString());
-    QStringDecoder decoder(QStringConverter::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not left for more input.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
