@@ -24,6 +24,8 @@ protected:
         if (!QApplication::instance())
             app = std::make_unique<QApplication>(argc, argv);
     }
+    // Gone before the process's own statics, which it still needs.
+    static void TearDownTestSuite() { app.reset(); }
     void TearDown() override { ui::SetDialogHook(nullptr); }
 
     // Asks the restart question as the program does and records what the dialog offered.
