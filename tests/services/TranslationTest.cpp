@@ -213,7 +213,7 @@ TEST_F(Translation, AFileThatIsNotUtf8Raises)
         "{Yes}\xC0\xAF\n",           // overlong
         "{Yes}\xED\xA0\x80\n",       // a surrogate
         "{Yes}Ja\xE2\x82",           // cut off at the end
-        QByteArray("\xFF\xFE{\0Y\0", 8), // UTF-16
+        QByteArray("\xFF\xFE{\0Y\0", 6), // UTF-16
     };
     for (const QByteArray& bytes : bad) {
         write("German.lang.txt", bytes);
