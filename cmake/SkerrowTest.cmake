@@ -12,11 +12,13 @@ function(skerrow_add_test name)
     list(APPEND labels threaded)
     set_property(GLOBAL APPEND PROPERTY SKERROW_THREADED_TESTS ${name})
   endif()
+  # The discovered tests get every property value split at ";", so the labels travel as
+  # one label ("unit_threaded"); ctest's -L and -LE match it as a regular expression.
+  list(JOIN labels "_" labels)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${labels}" TIMEOUT 300
-      # One variable per property: a list would be split into separate properties here.
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
 endfunction()

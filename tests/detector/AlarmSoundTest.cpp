@@ -82,12 +82,13 @@ TEST_F(AlarmSound, EveryTickAddsACopyThatPlaysToItsEnd)
     alarm.FreeAudio();
     EXPECT_EQ(alarm.Channel, 0u);
 
-    const auto heard = audiotest::Listen(audiotest::ReadRendered(out));
-    ASSERT_EQ(heard.size(), 7u);
-    const std::vector<Segment> expected{{0, Tick}, {L, Tick}, {int16_t(2 * L), Tick},
-        {int16_t(3 * L), 22050 - 2 * Tick}, {int16_t(2 * L), Tick}, {L, Tick}};
-    EXPECT_EQ(std::vector<Segment>(heard.begin(), heard.begin() + 6), expected);
-    EXPECT_EQ(heard[6].value, 0);
+    const auto heard = audiotest::ListenTo(out);
+    EXPECT_GE(heard.silenceBefore, Tick);
+    const std::vector<Segment> expected{{L, Tick}, {int16_t(2 * L), Tick}, {int16_t(3 * L), 22050 - 2 * Tick},
+        {int16_t(2 * L), Tick}, {L, Tick}};
+    ASSERT_EQ(heard.then.size(), 6u);
+    EXPECT_EQ(std::vector<Segment>(heard.then.begin(), heard.then.begin() + 5), expected);
+    EXPECT_EQ(heard.then[5].value, 0);
 }
 
 // A detection that lasts long: the copies held follow the sound's length, not the time.
@@ -132,16 +133,16 @@ TEST_F(AlarmSound, ReopeningTheOutputSilencesAllCopies)
     ASSERT_TRUE(DiskOutput::RenderMore(22050 + 4096));
     alarm.FreeAudio();
 
-    const auto before = audiotest::Listen(audiotest::ReadRendered(first));
-    ASSERT_EQ(before.size(), 3u);
-    EXPECT_EQ(before[0], (Segment{L, Tick}));
-    EXPECT_EQ(before[1], (Segment{int16_t(2 * L), Tick}));
-    EXPECT_EQ(before[2].value, 0);
-    const auto after = audiotest::Listen(audiotest::ReadRendered(second));
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(after[0], (Segment{0, Tick}));
-    EXPECT_EQ(after[1], (Segment{L, 22050}));
-    EXPECT_EQ(after[2].value, 0);
+    const auto before = audiotest::ListenTo(first);
+    ASSERT_EQ(before.then.size(), 3u);
+    EXPECT_EQ(before.then[0], (Segment{L, Tick}));
+    EXPECT_EQ(before.then[1], (Segment{int16_t(2 * L), Tick}));
+    EXPECT_EQ(before.then[2].value, 0);
+    const auto after = audiotest::ListenTo(second);
+    EXPECT_GE(after.silenceBefore, Tick);
+    ASSERT_EQ(after.then.size(), 2u);
+    EXPECT_EQ(after.then[0], (Segment{L, 22050}));
+    EXPECT_EQ(after.then[1].value, 0);
 }
 
 // No file under the name: nothing plays, nothing goes to the system player, and the

@@ -3,16 +3,20 @@
 #include "platform/audio/Mixer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+extern char** environ;
 
 namespace audiotest {
 
@@ -23,20 +27,40 @@ namespace {
 // Found before any test replaces PATH with a fake player's folder.
 const QString ffmpegProgram = [] {
     const QString found = QStandardPaths::findExecutable("ffmpeg");
-    return found.isEmpty() ? QString("ffmpeg") : found;
+    return found.isEmpty() ? QString("/usr/bin/ffmpeg") : found;
 }();
 
 } // namespace
 
+// posix_spawn rather than QProcess: a fork in a process that already runs audio
+// threads is refused under ThreadSanitizer.
 bool MakeSound(const QString& out, const QString& lavfiSource, const QStringList& outputOptions)
 {
-    QProcess ffmpeg;
-    QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", lavfiSource};
+    QStringList args{ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+        lavfiSource};
     args << outputOptions << out;
-    ffmpeg.start(ffmpegProgram, args);
-    if (!ffmpeg.waitForFinished(60000))
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
-    return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && QFile::exists(out);
+    int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFile::exists(out);
+        if (done < 0)
+            return false;
+        QThread::msleep(10);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
 }
 
 bool MakeLevelWav(const QString& out, double seconds, double level)
@@ -64,6 +88,17 @@ std::vector<Segment> Listen(const std::vector<int16_t>& s)
             runs.push_back({s[i], 1});
     }
     return runs;
+}
+
+Heard ListenTo(const QString& renderedFile)
+{
+    Heard heard;
+    heard.then = Listen(ReadRendered(renderedFile));
+    if (!heard.then.empty() && heard.then.front().value == 0) {
+        heard.silenceBefore = heard.then.front().frames;
+        heard.then.erase(heard.then.begin());
+    }
+    return heard;
 }
 
 std::vector<int16_t> ReadRendered(const QString& file)

@@ -32,6 +32,14 @@ struct Segment {
 // What a listener hears: the output as segments of equal frames (both channels must agree).
 std::vector<Segment> Listen(const std::vector<int16_t>& interleaved);
 
+// The same for a rendered file, split into the silence before the first sound (which
+// includes what the driver wrote before the mixer ran) and the segments from there on.
+struct Heard {
+    size_t silenceBefore = 0;
+    std::vector<Segment> then;
+};
+Heard ListenTo(const QString& renderedFile);
+
 // The raw stereo samples the disk driver wrote.
 std::vector<int16_t> ReadRendered(const QString& file);
 

@@ -103,12 +103,11 @@ TEST_F(Bass, PlayedOutStreamFreesItself)
     EXPECT_FALSE(BASS_StreamFree(h));
     BASS_Free();
 
-    const auto runs = audiotest::Listen(audiotest::ReadRendered(rendered));
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].value, 0);
-    EXPECT_GE(runs[0].frames, 4410u);
-    EXPECT_EQ(runs[1], (Segment{audiotest::LevelSample(), length}));
-    EXPECT_EQ(runs[2].value, 0);
+    const auto heard = audiotest::ListenTo(rendered);
+    EXPECT_GE(heard.silenceBefore, 4410u);
+    ASSERT_EQ(heard.then.size(), 2u);
+    EXPECT_EQ(heard.then[0], (Segment{audiotest::LevelSample(), length}));
+    EXPECT_EQ(heard.then[1].value, 0);
 }
 
 TEST_F(Bass, FreeSilencesEverythingAtOnce)
@@ -126,10 +125,10 @@ TEST_F(Bass, FreeSilencesEverythingAtOnce)
     EXPECT_FALSE(BASS_Free());
 
     // Three copies summed up to the free, then silence.
-    const auto heard = audiotest::Listen(audiotest::ReadRendered(rendered));
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0], (Segment{int16_t(3 * audiotest::LevelSample()), 5000}));
-    EXPECT_EQ(heard[1].value, 0);
+    const auto heard = audiotest::ListenTo(rendered);
+    ASSERT_EQ(heard.then.size(), 2u);
+    EXPECT_EQ(heard.then[0], (Segment{int16_t(3 * audiotest::LevelSample()), 5000}));
+    EXPECT_EQ(heard.then[1].value, 0);
 
     // Opened again, the output holds nothing of them.
     const QString again = dir.filePath("again.raw");
@@ -137,9 +136,9 @@ TEST_F(Bass, FreeSilencesEverythingAtOnce)
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
     ASSERT_TRUE(DiskOutput::RenderTo(11025 + 4096));
     BASS_Free();
-    const auto after = audiotest::Listen(audiotest::ReadRendered(again));
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0].value, 0);
+    const auto after = audiotest::ListenTo(again);
+    EXPECT_GE(after.silenceBefore, 11025u);
+    EXPECT_TRUE(after.then.empty());
 }
 
 TEST_F(Bass, StopSilencesAStreamThatStaysHeldUntilFreed)
