@@ -3,7 +3,9 @@
 // request is handed to it and its answer returned, and no dialog is shown.
 
 #include <QMessageBox>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -21,6 +23,11 @@ struct DialogRequest {
     QString Text;               // message text, or the file filter of an open dialog
     QString StartPath;          // start folder or file of a picker
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    // A message box's buttons in the order they were created (NoButton for one that is
+    // not a standard button), their captions as shown, and the default one.
+    QList<QMessageBox::StandardButton> Buttons = {};
+    QStringList ButtonTexts = {};
+    QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
 };
 
 struct DialogAnswer {

@@ -1,0 +1,296 @@
+#include "services/translation.h"
+
+#include "platform/os/Locale.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringDecoder>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+QString LanguagesDir;
+QStringList LanguageFileList;
+QString LanguageName;
+QString LanguageFilePath;
+QStringList LanguageStrings;
+
+namespace {
+
+const QString LanguageSuffix = QStringLiteral(".lang.txt");
+
+// Lines end at CR LF, LF or CR; a line break at the very end opens no further line.
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+// Blanks and control characters: everything up to U+0020.
+QString trimControls(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString lowerAsciiLetters(QString s)
+{
+    for (QChar& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return s;
+}
+
+// The table's lines: a byte-order mark selects UTF-8 or UTF-16, else the system's
+// 8-bit encoding. Any failure gives an empty table.
+QStringList readCodeTable(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return {};
+    std::optional<QStringConverter::Encoding> marked;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        marked = QStringConverter::Utf8;
+    else if (bytes.startsWith("\xFF\xFE"))
+        marked = QStringConverter::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        marked = QStringConverter::Utf16BE;
+    QStringDecoder decoder(marked.value_or(QStringConverter::System), QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (marked && decoder.hasError())
+        return {};
+    return splitLines(text);
+}
+
+// The file named for the user's identifier by the table's first matching line, as the
+// folder listing spells it; empty when there is none.
+QString chooseByUserLanguage()
+{
+    const QString table = LanguagesDir + "/LanguageCodes.csv";
+    if (!QFileInfo(table).isFile())
+        return {};
+    const QString userId = QString::number(os::GetUserDefaultUILanguage());
+    QString wanted;
+    for (const QString& line : readCodeTable(table)) {
+        const qsizetype comma = line.indexOf(',');
+        if (comma < 0)
+            continue;
+        if (trimControls(line.left(comma)) == userId) {
+            wanted = lowerAsciiLetters(trimControls(line.mid(comma + 1)));
+            break;
+        }
+    }
+    if (wanted.isEmpty())
+        return {};
+    for (const QString& listed : LanguageFileList)
+        if (lowerAsciiLetters(listed) == wanted)
+            return listed;
+    return {};
+}
+
+// Reads the language file as strict UTF-8; raises with the text the user sees.
+QStringList readLanguageFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QString("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(QString("Cannot read file \"%1\". %2").arg(path, f.errorString()).toStdString());
+    // Stateless: a sequence cut off at the end is an error, not left for more input.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
+    return splitLines(text);
+}
+
+// The text after the first "}" of the first line that starts with "{key}".
+std::optional<QString> findEntry(const QString& key, const QStringList& lines)
+{
+    const QString prefix = '{' + key + '}';
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            return line.mid(line.indexOf('}') + 1);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString LanguageNameOfFile(const QString& FileName)
+{
+    const qsizetype at = FileName.indexOf(LanguageSuffix, 0, Qt::CaseSensitive);
+    return at < 0 ? QString() : FileName.left(at);
+}
+
+void ListLanguageFiles(const QString& Folder)
+{
+    QDirIterator it(Folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isDir() && info.fileName().endsWith(QStringLiteral("lang.txt"), Qt::CaseInsensitive))
+            LanguageFileList << info.fileName();
+    }
+}
+
+void LoadLanguage(const QString& FileName)
+{
+    LanguageName.clear();
+    LanguageFilePath.clear();
+    LanguageStrings.clear();
+    LanguagesDir = os::ProgramDir() + "/Languages";
+    LanguageFileList.clear();
+    if (!QFileInfo(LanguagesDir).isDir())
+        return;
+    ListLanguageFiles(LanguagesDir);
+
+    QString name = FileName;
+    if (trimControls(name).isEmpty()) {
+        name = chooseByUserLanguage();
+        if (name.isEmpty())
+            return;
+    }
+    const QString path = LanguagesDir + "/" + name;
+    if (!QFileInfo(path).isFile())
+        return;
+    LanguageName = LanguageNameOfFile(name);
+    LanguageFilePath = path;
+    LanguageStrings = readLanguageFile(path);
+}
+
+QString TranslateText(const QString& Key)
+{
+    if (LanguageFilePath.isEmpty())
+        return Key;
+    const std::optional<QString> text = findEntry(Key, LanguageStrings);
+    return text && !text->isEmpty() ? *text : Key;
+}
+
+QString LookupTranslation(const QString& Key, const QStringList& Lines)
+{
+    return findEntry(Key, Lines).value_or(Key);
+}
+
+namespace {
+
+struct ButtonKind {
+    TDialogButton button;
+    QMessageBox::StandardButton standard; // NoButton: a button of our own
+    int result;
+};
+
+// The fixed order in which a message dialog creates its buttons.
+const ButtonKind buttonOrder[] = {
+    {TDialogButton::Yes, QMessageBox::Yes, ModalResult::Yes},
+    {TDialogButton::No, QMessageBox::No, ModalResult::No},
+    {TDialogButton::OK, QMessageBox::Ok, ModalResult::Ok},
+    {TDialogButton::Cancel, QMessageBox::Cancel, ModalResult::Cancel},
+    {TDialogButton::Abort, QMessageBox::Abort, ModalResult::Abort},
+    {TDialogButton::Retry, QMessageBox::Retry, ModalResult::Retry},
+    {TDialogButton::Ignore, QMessageBox::Ignore, ModalResult::Ignore},
+    {TDialogButton::All, QMessageBox::NoButton, ModalResult::All},
+    {TDialogButton::NoToAll, QMessageBox::NoToAll, ModalResult::NoToAll},
+    {TDialogButton::YesToAll, QMessageBox::YesToAll, ModalResult::YesToAll},
+    {TDialogButton::Help, QMessageBox::Help, ModalResult::Help},
+    {TDialogButton::Close, QMessageBox::Close, ModalResult::Close},
+};
+
+QMessageBox::Icon iconOf(TDialogType type)
+{
+    switch (type) {
+    case TDialogType::Warning:
+        return QMessageBox::Warning;
+    case TDialogType::Error:
+        return QMessageBox::Critical;
+    case TDialogType::Information:
+        return QMessageBox::Information;
+    case TDialogType::Confirmation:
+        return QMessageBox::Question;
+    case TDialogType::Custom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+int ConfirmDialog(const QString& Msg, TDialogType DlgType, TDialogButtons Buttons, const QString& Caption,
+    const QStringList& ButtonCaptions)
+{
+    QMessageBox box(iconOf(DlgType), Caption, Msg, QMessageBox::NoButton, QApplication::activeWindow());
+    struct Created {
+        QAbstractButton* widget;
+        const ButtonKind* kind;
+    };
+    std::vector<Created> created;
+    for (const ButtonKind& k : buttonOrder) {
+        if (!Buttons.testFlag(k.button))
+            continue;
+        QAbstractButton* b = k.standard != QMessageBox::NoButton
+            ? static_cast<QAbstractButton*>(box.addButton(k.standard))
+            : box.addButton(QMessageBox::tr("&All"), QMessageBox::YesRole);
+        created.push_back({b, &k});
+    }
+    for (size_t i = 0; i < created.size() && i < size_t(ButtonCaptions.size()); ++i)
+        created[i].widget->setText(ButtonCaptions[qsizetype(i)]);
+    const TDialogButton defaults[] = {TDialogButton::OK, TDialogButton::Yes, TDialogButton::Retry};
+    const Created* defaultButton = nullptr;
+    for (TDialogButton wanted : defaults) {
+        for (const Created& c : created)
+            if (c.kind->button == wanted && !defaultButton)
+                defaultButton = &c;
+    }
+    if (defaultButton)
+        box.setDefaultButton(static_cast<QPushButton*>(defaultButton->widget));
+
+    if (ui::HasDialogHook()) {
+        ui::DialogRequest request{ui::DialogKind::Message, Caption, Msg, {}, box.icon()};
+        for (const Created& c : created) {
+            request.Buttons << c.kind->standard;
+            request.ButtonTexts << c.widget->text();
+        }
+        request.DefaultButton = defaultButton ? defaultButton->kind->standard : QMessageBox::NoButton;
+        const int answer = ui::AskHook(request).Button;
+        for (const Created& c : created)
+            if (c.kind->standard != QMessageBox::NoButton && c.kind->standard == answer)
+                return c.kind->result;
+        return ModalResult::Cancel;
+    }
+
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    for (const Created& c : created)
+        if (c.widget == clicked)
+            return c.kind->result;
+    return ModalResult::Cancel;
+}

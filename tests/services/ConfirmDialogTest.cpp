@@ -1,0 +1,130 @@
+#include "platform/ui/Dialogs.h"
+#include "services/translation.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+class ConfirmDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            app = std::make_unique<QApplication>(argc, argv);
+    }
+    // Gone before the process's own statics, which it still needs.
+    static void TearDownTestSuite() { app.reset(); }
+    void TearDown() override { ui::SetDialogHook(nullptr); }
+
+    // Asks the restart question as the program does and records what the dialog offered.
+    int ask(const QStringList& captions, ui::DialogRequest& seen, QMessageBox::StandardButton answer)
+    {
+        ui::SetDialogHook([&](const ui::DialogRequest& r) {
+            seen = r;
+            return ui::DialogAnswer{answer, {}};
+        });
+        return ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation, TDialogButton::Yes | TDialogButton::No,
+            "Bestätigung", captions);
+    }
+
+    static std::unique_ptr<QApplication> app;
+};
+
+std::unique_ptr<QApplication> ConfirmDialogTest::app;
+
+TEST_F(ConfirmDialogTest, CaptionsGoToTheButtonsInCreationOrder)
+{
+    ui::DialogRequest seen;
+    EXPECT_EQ(ask({"Ja", "Nein"}, seen, QMessageBox::Yes), 6);
+    EXPECT_EQ(seen.Caption, "Bestätigung");
+    EXPECT_EQ(seen.Text, "Anwendung neu starten?");
+    EXPECT_EQ(seen.Icon, QMessageBox::Question);
+    EXPECT_EQ(seen.Buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
+    EXPECT_EQ(seen.ButtonTexts, (QStringList{"Ja", "Nein"}));
+    EXPECT_EQ(seen.DefaultButton, QMessageBox::Yes);
+
+    EXPECT_EQ(ask({"Ja", "Nein"}, seen, QMessageBox::No), 7);
+
+    const QStringList captions{"Ja"};
+    EXPECT_EQ(ask(captions, seen, QMessageBox::Yes), 6);
+    ASSERT_EQ(seen.ButtonTexts.size(), 2);
+    EXPECT_EQ(seen.ButtonTexts[0], "Ja");
+    EXPECT_NE(seen.ButtonTexts[1], "Ja") << "No keeps the platform's caption";
+    EXPECT_FALSE(seen.ButtonTexts[1].isEmpty());
+    EXPECT_EQ(captions, QStringList{"Ja"});
+
+    EXPECT_EQ(ask({"Ja", "Nein", "Vielleicht"}, seen, QMessageBox::Yes), 6);
+    EXPECT_EQ(seen.ButtonTexts, (QStringList{"Ja", "Nein"}));
+
+    EXPECT_NE(ask({"Ja", "Nein"}, seen, QMessageBox::Escape), 6) << "closed some other way";
+}
+
+// The fixed order decides, not the order of the set; OK is the default when present.
+TEST_F(ConfirmDialogTest, ButtonOrderAndDefault)
+{
+    ui::DialogRequest seen;
+    ui::SetDialogHook([&](const ui::DialogRequest& r) {
+        seen = r;
+        return ui::DialogAnswer{QMessageBox::Cancel, {}};
+    });
+    const int result = ConfirmDialog("?", TDialogType::Warning,
+        TDialogButton::Close | TDialogButton::Cancel | TDialogButton::OK | TDialogButton::Retry | TDialogButton::Yes,
+        "c", {"1", "2", "3"});
+    EXPECT_EQ(result, ModalResult::Cancel);
+    EXPECT_EQ(seen.Icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.Buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::Ok,
+                                QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Close}));
+    EXPECT_EQ(seen.ButtonTexts.mid(0, 3), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(seen.DefaultButton, QMessageBox::Ok);
+
+    ConfirmDialog("?", TDialogType::Error, TDialogButton::Retry | TDialogButton::Abort, "c", {});
+    EXPECT_EQ(seen.DefaultButton, QMessageBox::Retry);
+    EXPECT_EQ(seen.Icon, QMessageBox::Critical);
+}
+
+// The real dialog, its button clicked as a user would.
+TEST_F(ConfirmDialogTest, ClickingTheRealButton)
+{
+    for (const auto& [label, expected] : {std::pair{"Ja", 6}, std::pair{"Nein", 7}}) {
+        std::optional<QString> title;
+        int tries = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&, label = QString(label)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) {
+                if (++tries > 500)
+                    timer.stop();
+                return;
+            }
+            timer.stop();
+            title = modal->windowTitle();
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->text() == label) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            modal->close();
+        });
+        timer.start();
+        const int result = ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation,
+            TDialogButton::Yes | TDialogButton::No, "Bestätigung", {"Ja", "Nein"});
+        EXPECT_EQ(result, expected) << label;
+        EXPECT_EQ(title.value_or(""), "Bestätigung");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone";
+    }
+}
+
+} // namespace
