@@ -2,6 +2,7 @@
 // The main window: live view, camera choice, the snapshot and sound controls, the
 // status bar, the menus and the three timers. It is the motion detector too.
 
+#include "detector/AlarmSound.h"
 #include "detector/MotionDetector.h"
 #include "platform/ui/OpenDialog.h"
 
@@ -37,7 +38,7 @@ extern QString DefaultAlarmFile; // the program's folder + "/alarm.mp3"
 // The file version "major.minor"; a version of all bits set means no readable version.
 QString FormatAppVersion(uint32_t fileVersion);
 
-class TAppForm : public QMainWindow, public TMotionDetector
+class TAppForm : public QMainWindow, public TAlarmSound, public TMotionDetector
 {
     Q_OBJECT
 public:
@@ -138,6 +139,7 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    void* AudioWindowHandle() const override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -153,6 +155,7 @@ private:
     void ReadVersionData();
     void OpenSettings();
     void RestoreControls();
+    void StartAudio();
 
     void StopCameraAndWait();
 

@@ -43,7 +43,13 @@ void TAppForm::CheckBox1Click(QObject*)
 
 void TAppForm::CheckBox2Click(QObject*)
 {
-    SettingsIni->WriteSwitch(SettingsSection, "PlaySound", CheckBox2->isChecked());
+    const bool on = CheckBox2->isChecked();
+    SettingsIni->WriteSwitch(SettingsSection, "PlaySound", on);
+    if (!on) {
+        // Silences every copy still playing.
+        FreeAudio();
+        InitAudio();
+    }
     SettingsIni->UpdateFile();
 }
 

@@ -41,6 +41,7 @@ void TAppForm::FormDestroy(QObject*)
     frame.reset();
     auto lock = std::move(CriticalSection);
     lock.reset();
+    FreeAudio();
 }
 
 void TAppForm::StopCameraAndWait()

@@ -9,7 +9,9 @@
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "services/translation.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -40,6 +42,8 @@ void TAppForm::FormCreate(QObject*)
     OpenSettings();
     // From here on a failing step is reported and the later steps still run.
     RestoreControls();
+    ui::SafeCall([] { LoadLanguage(QString()); });
+    StartAudio();
     ui::SafeCall([this] { LoadCameraList(); });
 }
 
@@ -93,6 +97,19 @@ void TAppForm::RestoreControls()
         if (SettingsIni->ReadSwitch(SettingsSection, "PlaySound"))
             CheckBox2->setChecked(true);
     });
+}
+
+void TAppForm::StartAudio()
+{
+    // Start-up goes on without sound output; the alarm then uses the system's player.
+    if (!InitAudio())
+        ui::MessageBox(this, QStringLiteral("Could not initialize audio engine."), QApplication::applicationName(),
+            QMessageBox::NoIcon, QMessageBox::Ok);
+}
+
+void* TAppForm::AudioWindowHandle() const
+{
+    return reinterpret_cast<void*>(effectiveWinId());
 }
 
 void TAppForm::LoadCameraList()

@@ -184,6 +184,32 @@ TEST_F(MainWindowTest, SettingsFileThatCanNeitherBeReadNorReplacedStillLetsStart
     EXPECT_TRUE(QFileInfo::exists(Folders.Program() + "/list.txt"));
 }
 
+TEST_F(MainWindowTest, UnreadableLanguageAndMissingAudioAreReportedAndTheCameraListStillLoads)
+{
+    QDir(Folders.Program()).mkdir("Languages");
+    testenv::TFolders::Write(Folders.Program() + "/Languages/LanguageCodes.csv", "1031,German.lang.txt\r\n");
+    testenv::TFolders::Write(Folders.Program() + "/Languages/German.lang.txt", "{Yes}J\xE4\r\n");
+    for (const char* v : { "LANGUAGE", "LC_ALL", "LC_MESSAGES" })
+        unsetenv(v);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+
+    testenv::TDialogRecorder dialogs;
+    auto form = Create();
+    setenv("SDL_AUDIODRIVER", driver.constData(), 1);
+    setenv("LANG", "C", 1);
+
+    ASSERT_EQ(dialogs.Requests.size(), 2u);
+    EXPECT_EQ(dialogs.Requests[0].Caption, "Skerrow");
+    EXPECT_TRUE(dialogs.Requests[0].Text.contains("German.lang.txt")) << dialogs.Requests[0].Text.toStdString();
+    EXPECT_EQ(dialogs.Requests[1].Caption, "Skerrow");
+    EXPECT_EQ(dialogs.Requests[1].Text, "Could not initialize audio engine.");
+    EXPECT_EQ(CameraListLines, SampleCameraLines());
+    // The controls were restored before the language step.
+    EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "PlaySoundFile", ""), DefaultAlarmFile);
+}
+
 TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
 {
     auto form = Create();
