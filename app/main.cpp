@@ -47,6 +47,8 @@ QWidget* makePanel(QWidget* parent, const char* name, int height)
 TAppForm::TAppForm(QWidget* parent)
     : QMainWindow(parent)
 {
+    // AppForm names the window from the start of its creation, as the later windows expect.
+    AppForm = this;
     setObjectName(QStringLiteral("AppForm"));
     setWindowTitle(QStringLiteral("Motion Detection"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));

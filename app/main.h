@@ -162,5 +162,5 @@ private:
     bool FCameraStopped = false;
 };
 
-// The one main window, created first by the entry point.
+// The one main window, created first by the entry point; set when its creation starts.
 extern TAppForm* AppForm;

@@ -33,8 +33,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The order is fixed: the main window first, then the windows that read from it.
-    auto mainWindow = std::make_unique<TAppForm>();
-    AppForm = mainWindow.get();
+    const auto mainWindow = std::make_unique<TAppForm>();
     FormDetectionSettings = new TFormDetectionSettings(AppForm, AppForm);
     QObject::connect(AppForm, &TAppForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
 
