@@ -249,8 +249,12 @@ private:
                 }
                 if (FInterrupt.TimedOut)
                     return Fail(rvssStreamLost, "The camera at " + FShown + " stopped sending");
+                // A malformed part: the demuxer finds the next boundary on the next read.
+                if (code == AVERROR_INVALIDDATA && FKind == TSourceKind::Http && ++FBadReads < 100)
+                    continue;
                 return Fail(rvssStreamLost, "The stream from " + FShown + " broke off: " + AvError(code));
             }
+            FBadReads = 0;
             if (packet->stream_index == FStream)
                 DecodePacket(packet.get());
             av_packet_unref(packet.get());
@@ -348,6 +352,7 @@ private:
     std::unique_ptr<SwsContext, SwsFree> FSws;
     TJpegDecoder FJpeg;
     int FStream = -1;
+    int FBadReads = 0;
     bool FPicture = false;
     bool FTurbo = false;
     bool FCodecTried = false;

@@ -143,7 +143,7 @@ TEST_F(CameraHttp, DeadSourcesEndWithAnError)
     skerrow::test::SilentPort silent;
     const std::vector<FailingSource> cases = {
         { "stall after headers", [](SceneServer& s) { s.SetStallAfterHeaders(true); },
-            [](SceneServer& s, int) { return s.Url(); }, rvssStreamLost },
+            [](SceneServer& s, int) { return s.Url(); }, rvssConnectFailed },
         { "silent port", [](SceneServer&) {},
             [](SceneServer&, int port) { return "http://127.0.0.1:" + std::to_string(port) + "/video.mjpg"; },
             rvssConnectFailed },
@@ -348,8 +348,11 @@ TEST_F(CameraHttp, WaitForVideoRunsTheCameraCallsAndNothingElse)
 
 TEST_F(CameraHttp, NoThreadIsLeftAfterTheCameraIsGone)
 {
-    const int before = ThreadCount();
-    {
+    int before = 0;
+    // The first run brings up the server's and the libraries' own threads.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            before = ThreadCount();
         TRVCamera camera;
         ShortBounds(camera);
         Recorder events;

@@ -21,8 +21,9 @@ inline QApplication& App()
     static int argc = 1;
     static char name[] = "camera_tests";
     static char* argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own objects must not outlive it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Runs the event loop until done() holds or the time is up; returns done().
