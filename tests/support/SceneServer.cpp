@@ -64,6 +64,16 @@ std::vector<uint8_t> RenderJpeg(const Scene& scene)
     const int w = std::max(1, scene.Width);
     const int h = std::max(1, scene.Height);
     std::vector<uint8_t> gray(static_cast<size_t>(w) * static_cast<size_t>(h), scene.Background);
+    if (scene.Textured) {
+        uint32_t seed = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int v = scene.Background + ((x / 8 + y / 8) % 2 ? 40 : -40) + static_cast<int>((seed >> 16) % 32);
+                gray[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]
+                    = static_cast<uint8_t>(std::clamp(v, 0, 255));
+            }
+    }
     for (int y = std::max(0, scene.SquareY); y < std::min(h, scene.SquareY + scene.SquareSize); ++y)
         for (int x = std::max(0, scene.SquareX); x < std::min(w, scene.SquareX + scene.SquareSize); ++x)
             gray[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 250;

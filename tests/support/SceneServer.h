@@ -32,6 +32,7 @@ struct Scene {
     int SquareY = 40;
     int SquareSize = 40;
     uint8_t Background = 128;
+    bool Textured = false; // a fine pattern that compresses like a real picture
 };
 
 // The scene as a JPEG (libjpeg-turbo, quality 80).
