@@ -47,7 +47,7 @@ void TRVCamView::ShowFrame(std::shared_ptr<const TRVMBitmap> frame)
         FFrame = std::move(frame);
     }
     if (!FRepaintPending.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
 }
 
 QRect TRVCamView::PictureRect(const QSize& picture, const QRect& area)

@@ -103,7 +103,6 @@ std::string Utf8(const QString& text)
 
 TRVCamera::TRVCamera(QObject* parent)
     : QObject(parent)
-    , FQueue(this)
     , FHub(std::make_shared<TWorkerHub>(FQueue))
     , FOutput(std::make_shared<TCameraOutput>())
 {

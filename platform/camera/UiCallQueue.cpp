@@ -3,12 +3,16 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QMetaObject>
-#include <QObject>
 
 #include <chrono>
 
-TUiCallQueue::TUiCallQueue(QObject* owner)
-    : FOwner(owner)
+void TUiCallTarget::Run()
+{
+    FQueue.RunPending();
+}
+
+TUiCallQueue::TUiCallQueue()
+    : FTarget(*this)
 {
 }
 
@@ -23,8 +27,8 @@ bool TUiCallQueue::Call(std::function<void()> call)
         FItems.push_back(item);
         FChanged.notify_all();
     }
-    // The owner dies only after Close(), and a call queued to a dead object is discarded.
-    QMetaObject::invokeMethod(FOwner, [this] { RunPending(); }, Qt::QueuedConnection);
+    // The target dies only after Close(), and a call queued to a dead object is discarded.
+    QMetaObject::invokeMethod(&FTarget, "Run", Qt::QueuedConnection);
     std::unique_lock lock(FMutex);
     FChanged.wait(lock, [&] { return item->Done; });
     return item->Ran;

@@ -3,18 +3,36 @@
 // synchronized call: the worker blocks until the call has run (or was dropped).
 // The UI thread runs them from its event loop, or from Wait() while it blocks.
 
+#include <QObject>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 
-class QObject;
+class TUiCallQueue;
+
+// Lives on the UI thread; the queue's wake-ups are queued calls of Run, by name, so
+// nothing crosses threads but Qt's own event.
+class TUiCallTarget : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TUiCallTarget(TUiCallQueue& queue)
+        : FQueue(queue)
+    {
+    }
+    Q_INVOKABLE void Run();
+
+private:
+    TUiCallQueue& FQueue;
+};
 
 class TUiCallQueue {
 public:
-    // owner lives on the UI thread; the queue posts its wake-ups to it.
-    explicit TUiCallQueue(QObject* owner);
+    // Made on the UI thread, whose event loop then runs the queued calls.
+    TUiCallQueue();
     TUiCallQueue(const TUiCallQueue&) = delete;
     TUiCallQueue& operator=(const TUiCallQueue&) = delete;
 
@@ -40,7 +58,7 @@ private:
         bool Ran = false;
     };
 
-    QObject* FOwner;
+    TUiCallTarget FTarget;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::deque<std::shared_ptr<Item>> FItems;
