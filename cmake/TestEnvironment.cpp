@@ -2,7 +2,8 @@
 // program is run by hand. Values already in the environment win.
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 const bool kTestEnvironment = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -14,9 +14,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,7 +30,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 double ThreadCpu()
 {
@@ -107,8 +108,8 @@ ComponentFigures RunComponent(const std::string& url, double seconds, bool soak)
 double RunFfmpeg(const std::string& url, double seconds)
 {
     const std::string duration = std::to_string(seconds);
-    const char* args[] = { "ffmpeg", "-nostdin", "-v", "error", "-i", url.c_str(), "-t", duration.c_str(), "-f",
-        "null", "-", nullptr };
+    const char* args[] = { "ffmpeg", "-nostdin", "-v", "error", "-i", url.c_str(), "-t", duration.c_str(), "-f", "null",
+        "-", nullptr };
     pid_t pid = 0;
     if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(args), environ) != 0)
         return -1;

@@ -17,7 +17,8 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -90,7 +91,8 @@ bool IsPictureFormat(const AVInputFormat* format)
     return std::strcmp(name, "image2") == 0 || std::strstr(name, "_pipe") != nullptr;
 }
 
-class AvStream {
+class AvStream
+{
 public:
     explicit AvStream(TStreamContext& context)
         : FContext(context)
@@ -305,8 +307,8 @@ private:
         if (!FrameSizeAllowed(decoded->width, decoded->height))
             return;
         FSws.reset(sws_getCachedContext(FSws.release(), decoded->width, decoded->height,
-            static_cast<AVPixelFormat>(decoded->format), decoded->width, decoded->height, AV_PIX_FMT_BGRA,
-            SWS_BILINEAR, nullptr, nullptr, nullptr));
+            static_cast<AVPixelFormat>(decoded->format), decoded->width, decoded->height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+            nullptr, nullptr, nullptr));
         if (!FSws)
             return;
         auto frame = FContext.NextFrame();

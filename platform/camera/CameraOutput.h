@@ -10,7 +10,8 @@
 
 class TRVCamView;
 
-class TCameraOutput {
+class TCameraOutput
+{
 public:
     // Worker thread: the frame becomes the last picture and goes to every view.
     void Publish(std::shared_ptr<const TRVMBitmap> frame);

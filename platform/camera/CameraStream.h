@@ -12,26 +12,27 @@
 #include <vector>
 
 struct TStreamConfig {
-    std::string Url;                    // resolved, without credentials
+    std::string Url; // resolved, without credentials
     std::string UserName;
     std::string UserPassword;
     std::vector<std::string> ImageUrls; // cycled still images; empty for a stream
     std::string Agent;
     bool IsFile = false;
-    std::chrono::milliseconds ConnectTimeout{10000};
-    std::chrono::milliseconds ReadTimeout{10000};
-    std::chrono::milliseconds StillImageInterval{200};
+    std::chrono::milliseconds ConnectTimeout { 10000 };
+    std::chrono::milliseconds ReadTimeout { 10000 };
+    std::chrono::milliseconds StillImageInterval { 200 };
     int ReconnectAttempts = 3;
-    std::chrono::milliseconds ReconnectPause{1000};
+    std::chrono::milliseconds ReconnectPause { 1000 };
 };
 
 struct TSourceResult {
     int Status = rvssOK;
-    std::string Error;           // for the user: never holds credentials
+    std::string Error; // for the user: never holds credentials
     bool DeliveredFrames = false;
 };
 
-class TStreamContext {
+class TStreamContext
+{
 public:
     virtual ~TStreamContext() = default;
     virtual const TStreamConfig& Config() const = 0;

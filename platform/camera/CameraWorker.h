@@ -22,7 +22,8 @@ struct TWorkerHub {
     std::condition_variable Changed;
 };
 
-class TCameraWorker {
+class TCameraWorker
+{
 public:
     explicit TCameraWorker(std::shared_ptr<TWorkerHub> hub);
     ~TCameraWorker();
@@ -43,7 +44,7 @@ public:
 
 private:
     std::shared_ptr<TWorkerHub> FHub;
-    std::atomic<bool> FAborted{false};
-    std::atomic<bool> FFinished{false};
+    std::atomic<bool> FAborted { false };
+    std::atomic<bool> FFinished { false };
     std::thread FThread;
 };

@@ -8,7 +8,8 @@
 #include <mutex>
 #include <new>
 
-namespace {
+namespace
+{
 
 void GlobalInit()
 {

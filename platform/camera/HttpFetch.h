@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class THttpFetcher {
+class THttpFetcher
+{
 public:
     enum class Result { Ok, Truncated, AuthFailed, Failed, Aborted };
 

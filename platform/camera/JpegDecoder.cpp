@@ -22,7 +22,8 @@ TJpegDecoder::~TJpegDecoder()
     tjDestroy(static_cast<tjhandle>(FHandle));
 }
 
-namespace {
+namespace
+{
 
 // A whole JPEG ends with the EOI marker, perhaps followed by a little padding.
 bool EndsWithEoi(const uint8_t* data, size_t size)
@@ -54,8 +55,8 @@ TJpegDecoder::Result TJpegDecoder::Decode(const uint8_t* data, size_t size, TRVM
     if (!FrameSizeAllowed(width, height))
         return Result::BadSize;
     frame.Resize(width, height);
-    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), frame.Data(), width, width * 4, height,
-            TJPF_BGRA, TJFLAG_NOREALLOC)
+    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), frame.Data(), width, width * 4, height, TJPF_BGRA,
+            TJFLAG_NOREALLOC)
         != 0) {
         if (tjGetErrorCode(handle) == TJERR_FATAL)
             return Result::Corrupt;

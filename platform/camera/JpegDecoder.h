@@ -12,7 +12,8 @@ constexpr int64_t kMaxFramePixels = 40'000'000;
 
 bool FrameSizeAllowed(int64_t width, int64_t height);
 
-class TJpegDecoder {
+class TJpegDecoder
+{
 public:
     enum class Result { Ok, NotJpeg, Truncated, BadSize, Corrupt };
 

@@ -20,7 +20,8 @@
 class TCameraOutput;
 class TRVCamera;
 
-class TRVCamView : public QWidget {
+class TRVCamView : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -48,7 +49,7 @@ private:
     mutable std::mutex FFrameLock;
     std::shared_ptr<const TRVMBitmap> FFrame;
     TRVVideoFrame FVideoFrame;
-    std::atomic<bool> FRepaintPending{false};
+    std::atomic<bool> FRepaintPending { false };
     QPointer<TRVCamera> FSource;
     std::shared_ptr<TCameraOutput> FOutput;
 };

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // What one stream's source sees; lives on the stream's worker thread.
-class TStreamRun final : public TStreamContext {
+class TStreamRun final : public TStreamContext
+{
 public:
     TStreamRun(TCameraWorker& worker, const TStreamConfig& config, TRVImageEvent onGetImage, QObject* sender,
         TCameraOutput& output, std::function<void()> firstFrame)
@@ -237,8 +239,8 @@ bool TRVCamera::IsVideoPlaying() const
 
 void TRVCamera::Reap(std::vector<std::shared_ptr<TCameraWorker>>& workers)
 {
-    workers.erase(std::remove_if(workers.begin(), workers.end(), [](const auto& w) { return w->Finished(); }),
-        workers.end());
+    workers.erase(
+        std::remove_if(workers.begin(), workers.end(), [](const auto& w) { return w->Finished(); }), workers.end());
 }
 
 void TRVCamera::WaitForVideo()

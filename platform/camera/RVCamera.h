@@ -44,7 +44,8 @@ class TRVCamView;
 struct TStreamConfig;
 struct TWorkerHub;
 
-class TRVCamera : public QObject {
+class TRVCamera : public QObject
+{
     Q_OBJECT
 
 public:
@@ -73,11 +74,11 @@ public:
     int VideoDeviceIndex = 0;
 
     // --- Bounds of a network stream.
-    std::chrono::milliseconds ConnectTimeout{10000};
-    std::chrono::milliseconds ReadTimeout{10000};   // silence that ends a stream
-    std::chrono::milliseconds StillImageInterval{200};
+    std::chrono::milliseconds ConnectTimeout { 10000 };
+    std::chrono::milliseconds ReadTimeout { 10000 }; // silence that ends a stream
+    std::chrono::milliseconds StillImageInterval { 200 };
     int ReconnectAttempts = 3;
-    std::chrono::milliseconds ReconnectPause{1000};
+    std::chrono::milliseconds ReconnectPause { 1000 };
 
     // --- Events (see above for their threads).
     TRVImageEvent OnGetImage;
@@ -135,7 +136,7 @@ private:
         std::string UserPassword;
         std::string Agent;
         TRVCameraTypes Types = 0;
-        std::chrono::milliseconds ConnectTimeout{};
+        std::chrono::milliseconds ConnectTimeout {};
     };
     struct TSearchResult {
         int Status = rvsrNotFound;

@@ -5,7 +5,9 @@
 #include "platform/camera/CameraWorker.h"
 #include "platform/camera/RVCamera.h"
 
-void TRVCamera::ListWebcams(QStringList&) { }
+void TRVCamera::ListWebcams(QStringList&)
+{
+}
 
 int TRVCamera::RunWebcam(TCameraWorker&, int, std::string& error)
 {

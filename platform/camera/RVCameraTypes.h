@@ -26,10 +26,10 @@ constexpr TRVCameraTypes rvctDLink = 128;
 enum TRVStreamStatus : int {
     rvssOK = 0,
     rvssConnectFailed = 1, // the address could not be reached or opened
-    rvssAuthFailed = 2,    // the camera refused the login
-    rvssStreamLost = 3,    // the stream broke, stalled or ended while it played
-    rvssNoVideo = 4,       // the source holds nothing we can show
-    rvssNoDevice = 5,      // no device or address to play
+    rvssAuthFailed = 2, // the camera refused the login
+    rvssStreamLost = 3, // the stream broke, stalled or ended while it played
+    rvssNoVideo = 4, // the source holds nothing we can show
+    rvssNoDevice = 5, // no device or address to play
 };
 
 // The Status of OnSearchComplete: 0 found, 1 not found.

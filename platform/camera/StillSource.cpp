@@ -43,8 +43,9 @@ TSourceResult RunStillSource(TStreamContext& context, const std::vector<std::str
                 result.DeliveredFrames = true;
                 shown = true;
             } else {
-                lastError = decoded == TJpegDecoder::Result::BadSize ? "The camera sent a picture of an impossible size"
-                                                                      : "The camera sent something that is not a picture";
+                lastError = decoded == TJpegDecoder::Result::BadSize
+                    ? "The camera sent a picture of an impossible size"
+                    : "The camera sent something that is not a picture";
             }
         } else {
             lastError = fetcher.Error();

@@ -15,7 +15,8 @@ class TUiCallQueue;
 
 // Lives on the UI thread; the queue's wake-ups are queued calls of Run, by name, so
 // nothing crosses threads but Qt's own event.
-class TUiCallTarget : public QObject {
+class TUiCallTarget : public QObject
+{
     Q_OBJECT
 
 public:
@@ -29,7 +30,8 @@ private:
     TUiCallQueue& FQueue;
 };
 
-class TUiCallQueue {
+class TUiCallQueue
+{
 public:
     // Made on the UI thread, whose event loop then runs the queued calls.
     TUiCallQueue();

@@ -16,9 +16,11 @@
 #include <map>
 #include <stdexcept>
 
-namespace skerrow::test {
+namespace skerrow::test
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* kBoundary = "skerrowframe";
 constexpr const char* kRealm = "skerrow-test";
@@ -262,7 +264,8 @@ bool SceneServer::Authorized(const httplib::Request& request, httplib::Response&
     if (FAuth == AuthKind::None)
         return true;
     if (FAuth == AuthKind::Basic) {
-        const std::string expected = "Basic " + QByteArray::fromStdString(FUser + ":" + FPassword).toBase64().toStdString();
+        const std::string expected
+            = "Basic " + QByteArray::fromStdString(FUser + ":" + FPassword).toBase64().toStdString();
         if (header == expected)
             return true;
         response.set_header("WWW-Authenticate", std::string("Basic realm=\"") + kRealm + "\"");
@@ -315,8 +318,8 @@ void SceneServer::ServeStream(const httplib::Request& request, httplib::Response
         ++FStreams;
     }
     auto sent = std::make_shared<int>(0);
-    response.set_content_provider(std::string("multipart/x-mixed-replace; boundary=") + kBoundary,
-        [this, sent](size_t, httplib::DataSink& sink) {
+    response.set_content_provider(
+        std::string("multipart/x-mixed-replace; boundary=") + kBoundary, [this, sent](size_t, httplib::DataSink& sink) {
             std::unique_lock lock(FMutex);
             if (FStall) {
                 FWake.wait(lock, [this] { return FStopping; });

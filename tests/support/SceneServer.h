@@ -16,13 +16,15 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
+namespace httplib
+{
 class Server;
 class Request;
 class Response;
 } // namespace httplib
 
-namespace skerrow::test {
+namespace skerrow::test
+{
 
 struct Scene {
     int Width = 320;
@@ -41,7 +43,8 @@ std::vector<uint8_t> RenderJpeg(const Scene& scene);
 enum class AuthKind { None, Basic, Digest };
 enum class SpecialPart { NotJpeg, Truncated, Huge };
 
-class SceneServer {
+class SceneServer
+{
 public:
     SceneServer();
     ~SceneServer();
@@ -105,7 +108,8 @@ private:
 };
 
 // A TCP port on 127.0.0.1 that accepts connections and never answers.
-class SilentPort {
+class SilentPort
+{
 public:
     SilentPort();
     ~SilentPort();

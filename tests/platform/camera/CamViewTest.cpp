@@ -11,7 +11,8 @@
 
 using namespace camtest;
 
-namespace {
+namespace
+{
 
 std::shared_ptr<const TRVMBitmap> BlueFrame(int w, int h)
 {
@@ -23,7 +24,8 @@ std::shared_ptr<const TRVMBitmap> BlueFrame(int w, int h)
     return frame;
 }
 
-class CamView : public WithApp, public ::testing::Test {
+class CamView : public WithApp, public ::testing::Test
+{
 protected:
     void SetUp() override
     {

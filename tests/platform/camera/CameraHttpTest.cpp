@@ -15,7 +15,8 @@ using skerrow::test::Scene;
 using skerrow::test::SceneServer;
 using skerrow::test::SpecialPart;
 
-namespace {
+namespace
+{
 
 Scene SmallScene()
 {
@@ -34,7 +35,8 @@ uint8_t BlueAt(const TRVMBitmap& frame, int x, int y)
     return frame.Data()[(static_cast<size_t>(y) * static_cast<size_t>(frame.Width()) + static_cast<size_t>(x)) * 4];
 }
 
-class CameraHttp : public WithApp, public ::testing::Test {
+class CameraHttp : public WithApp, public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -67,7 +69,7 @@ TEST_F(CameraHttp, StreamRaisesEventsInOrderAndFramesReachTheHandlerBeforeTheVie
 {
     TRVCamView view;
     view.SetVideoSource(&Camera);
-    std::atomic<int> viewHadFrameFirst{0};
+    std::atomic<int> viewHadFrameFirst { 0 };
     QObject* sender = nullptr;
     auto record = Camera.OnGetImage;
     Camera.OnGetImage = [&](QObject* s, TRVMBitmap* img) {
@@ -151,8 +153,8 @@ TEST_F(CameraHttp, DeadSourcesEndWithAnError)
             rvssConnectFailed },
         { "truncated still", [](SceneServer&) {}, [](SceneServer& s, int) { return s.Url("/truncated.jpg"); },
             rvssConnectFailed },
-        { "not a camera address", [](SceneServer&) {}, [](SceneServer&, int) { return std::string("ftp://127.0.0.1/x"); },
-            rvssConnectFailed },
+        { "not a camera address", [](SceneServer&) {},
+            [](SceneServer&, int) { return std::string("ftp://127.0.0.1/x"); }, rvssConnectFailed },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -292,8 +294,8 @@ TEST_F(CameraHttp, StillPicturesAreFetchedInTurn)
 
 TEST_F(CameraHttp, BadPartsAreSkippedAndANewSizeIsDelivered)
 {
-    std::atomic<int> wrongFrames{0};
-    std::atomic<int> bigFrames{0};
+    std::atomic<int> wrongFrames { 0 };
+    std::atomic<int> bigFrames { 0 };
     Camera.OnGetImage = [&](QObject*, TRVMBitmap* img) {
         const bool small = img->Width() == 160 && img->Height() == 120;
         const bool big = img->Width() == 320 && img->Height() == 240;
@@ -329,8 +331,8 @@ TEST_F(CameraHttp, PlayWhileStoppingStartsAfterTheOldStreamEnded)
     ASSERT_TRUE(PumpUntil([&] { return Events.Events.size() >= 5; }));
     StopAndWait();
     EXPECT_EQ(Events.Events,
-        (std::vector<std::string> { "VideoStart", "StartVideoStream", "EndVideoStream", "VideoStart",
-            "StartVideoStream", "EndVideoStream" }));
+        (std::vector<std::string> {
+            "VideoStart", "StartVideoStream", "EndVideoStream", "VideoStart", "StartVideoStream", "EndVideoStream" }));
 }
 
 TEST_F(CameraHttp, WaitForVideoRunsTheCameraCallsAndNothingElse)
@@ -338,7 +340,8 @@ TEST_F(CameraHttp, WaitForVideoRunsTheCameraCallsAndNothingElse)
     Camera.URL = QString::fromStdString(Server.Url());
     PlayAndWaitFrames(2);
     bool otherRan = false;
-    QMetaObject::invokeMethod(&App(), [&] { otherRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &App(), [&] { otherRan = true; }, Qt::QueuedConnection);
     Camera.Abort();
     Camera.WaitForVideo();
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });

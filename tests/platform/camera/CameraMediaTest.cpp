@@ -11,7 +11,8 @@
 
 using namespace camtest;
 
-namespace {
+namespace
+{
 
 // Ten frames of 160 x 120 at 10 frames a second, made by the ffmpeg tool.
 QString MakeClip(const QTemporaryDir& dir, const QString& name, const QStringList& codec)
@@ -26,7 +27,8 @@ QString MakeClip(const QTemporaryDir& dir, const QString& name, const QStringLis
     return path;
 }
 
-class CameraMedia : public WithApp, public ::testing::Test {
+class CameraMedia : public WithApp, public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -94,7 +96,8 @@ TEST_F(CameraMedia, MissingAndBrokenFilesEndWithAnError)
 }
 
 // GStreamer's RTSP server in a child process; skipped with the reason when it cannot run.
-class RtspServer {
+class RtspServer
+{
 public:
     bool Start(const QStringList& args, QString& reason)
     {

@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-namespace camtest {
+namespace camtest
+{
 
 int ThreadCount()
 {

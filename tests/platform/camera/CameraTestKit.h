@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace camtest {
+namespace camtest
+{
 
 inline QApplication& App()
 {
@@ -47,11 +48,11 @@ struct WithApp {
 struct Recorder {
     std::vector<std::string> Events; // UI-thread events, in order
     std::vector<int> EndStatus;
-    std::atomic<int> Frames{0};
-    std::atomic<int> FramesOffUiThread{0};
-    std::atomic<int> LastWidth{0};
-    std::atomic<int> LastHeight{0};
-    std::atomic<bool> EventOffUiThread{false};
+    std::atomic<int> Frames { 0 };
+    std::atomic<int> FramesOffUiThread { 0 };
+    std::atomic<int> LastWidth { 0 };
+    std::atomic<int> LastHeight { 0 };
+    std::atomic<bool> EventOffUiThread { false };
 
     void Attach(TRVCamera& camera)
     {
