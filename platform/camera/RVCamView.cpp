@@ -9,6 +9,7 @@
 
 TRVCamView::TRVCamView(QWidget* parent)
     : QWidget(parent)
+    , FRepaint([this] { update(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -47,7 +48,7 @@ void TRVCamView::ShowFrame(std::shared_ptr<const TRVMBitmap> frame)
         FFrame = std::move(frame);
     }
     if (!FRepaintPending.exchange(true))
-        QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
+        FRepaint.Wake();
 }
 
 QRect TRVCamView::PictureRect(const QSize& picture, const QRect& area)

@@ -9,6 +9,7 @@
 #include "platform/camera/RVCameraTypes.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
+#include "platform/camera/UiWake.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -50,6 +51,7 @@ private:
     std::shared_ptr<const TRVMBitmap> FFrame;
     TRVVideoFrame FVideoFrame;
     std::atomic<bool> FRepaintPending { false };
+    TUiWake FRepaint;
     QPointer<TRVCamera> FSource;
     std::shared_ptr<TCameraOutput> FOutput;
 };

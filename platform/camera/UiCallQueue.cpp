@@ -2,17 +2,11 @@
 
 #include "platform/ui/Dialogs.h"
 
-#include <QMetaObject>
 
 #include <chrono>
 
-void TUiCallTarget::Run()
-{
-    FQueue.RunPending();
-}
-
 TUiCallQueue::TUiCallQueue()
-    : FTarget(*this)
+    : FWake([this] { RunPending(); })
 {
 }
 
@@ -27,8 +21,8 @@ bool TUiCallQueue::Call(std::function<void()> call)
         FItems.push_back(item);
         FChanged.notify_all();
     }
-    // The target dies only after Close(), and a call queued to a dead object is discarded.
-    QMetaObject::invokeMethod(&FTarget, "Run", Qt::QueuedConnection);
+    // The queue is destroyed only after Close(), so the wake-up never outlives it.
+    FWake.Wake();
     std::unique_lock lock(FMutex);
     FChanged.wait(lock, [&] { return item->Done; });
     return item->Ran;

@@ -3,32 +3,13 @@
 // synchronized call: the worker blocks until the call has run (or was dropped).
 // The UI thread runs them from its event loop, or from Wait() while it blocks.
 
-#include <QObject>
+#include "platform/camera/UiWake.h"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class TUiCallQueue;
-
-// Lives on the UI thread; the queue's wake-ups are queued calls of Run, by name, so
-// nothing crosses threads but Qt's own event.
-class TUiCallTarget : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit TUiCallTarget(TUiCallQueue& queue)
-        : FQueue(queue)
-    {
-    }
-    Q_INVOKABLE void Run();
-
-private:
-    TUiCallQueue& FQueue;
-};
 
 class TUiCallQueue
 {
@@ -60,7 +41,7 @@ private:
         bool Ran = false;
     };
 
-    TUiCallTarget FTarget;
+    TUiWake FWake;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::deque<std::shared_ptr<Item>> FItems;
