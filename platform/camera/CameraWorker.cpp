@@ -2,6 +2,8 @@
 
 #include "platform/camera/UiCallQueue.h"
 
+#include <algorithm>
+
 TCameraWorker::TCameraWorker(std::shared_ptr<TWorkerHub> hub)
     : FHub(std::move(hub))
 {
@@ -41,8 +43,19 @@ void TCameraWorker::Join()
 
 bool TCameraWorker::Sleep(std::chrono::milliseconds time)
 {
+    // Short system-clock waits measured against the steady clock: a jump of the wall
+    // clock cannot stretch the sleep, and the thread checker sees every wait.
+    const auto end = std::chrono::steady_clock::now() + time;
     std::unique_lock lock(FHub->Mutex);
-    return !FHub->Changed.wait_for(lock, time, [this] { return Aborted(); });
+    for (;;) {
+        if (Aborted())
+            return false;
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        const auto step = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50));
+        FHub->Changed.wait_until(lock, std::chrono::system_clock::now() + step);
+    }
 }
 
 bool TCameraWorker::WaitFinished(const TCameraWorker& other)

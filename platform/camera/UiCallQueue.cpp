@@ -55,7 +55,10 @@ void TUiCallQueue::Wait(const std::function<bool()>& done)
         if (done())
             return;
         // The time-out only guards against a missed wake-up; calls and ends notify.
-        FChanged.wait_for(lock, std::chrono::milliseconds(200), [&] { return !FItems.empty() || done(); });
+        // The system clock only bounds this guard; a steady-clock wait is not seen by
+        // the thread checker, which then loses track of the lock.
+        FChanged.wait_until(lock, std::chrono::system_clock::now() + std::chrono::milliseconds(200),
+            [&] { return !FItems.empty() || done(); });
         if (FItems.empty() && done())
             return;
     }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace camtest;
@@ -18,13 +17,13 @@ namespace
 QString MakeClip(const QTemporaryDir& dir, const QString& name, const QStringList& codec)
 {
     const QString path = dir.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
-        QStringList { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-frames:v", "10" }
-            + codec + QStringList { path });
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    return path;
+    std::vector<std::string> args { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc=size=160x120:rate=10", "-frames:v", "10" };
+    for (const QString& c : codec)
+        args.push_back(c.toStdString());
+    args.push_back(path.toStdString());
+    Child ffmpeg(args);
+    return ffmpeg.Wait(std::chrono::seconds(60)) == 0 ? path : QString();
 }
 
 class CameraMedia : public WithApp, public ::testing::Test
@@ -96,48 +95,28 @@ TEST_F(CameraMedia, MissingAndBrokenFilesEndWithAnError)
 }
 
 // GStreamer's RTSP server in a child process; skipped with the reason when it cannot run.
-class RtspServer
-{
+class RtspServer {
 public:
     bool Start(const QStringList& args, QString& reason)
     {
-        FProcess.start("/usr/bin/python3", QStringList { SKERROW_RTSP_SERVER } + args);
-        if (!FProcess.waitForStarted(10000)) {
-            reason = "cannot start /usr/bin/python3";
-            return false;
+        std::vector<std::string> argv { "/usr/bin/python3", SKERROW_RTSP_SERVER };
+        for (const QString& a : args)
+            argv.push_back(a.toStdString());
+        FChild = std::make_unique<Child>(argv);
+        std::string line;
+        if (FChild->Started() && FChild->ReadLine(line, std::chrono::seconds(30)) && line.rfind("PORT ", 0) == 0) {
+            FPort = std::stoi(line.substr(5));
+            return true;
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end) {
-            if (FProcess.canReadLine() || FProcess.waitForReadyRead(200)) {
-                const QString line = QString::fromUtf8(FProcess.readLine()).trimmed();
-                if (line.startsWith("PORT ")) {
-                    FPort = line.mid(5).toInt();
-                    return true;
-                }
-            }
-            if (FProcess.state() == QProcess::NotRunning) {
-                reason = QString::fromUtf8(FProcess.readAllStandardError()).trimmed();
-                return false;
-            }
-        }
-        reason = "the RTSP server did not report its port";
+        const int code = FChild->Wait(std::chrono::seconds(5));
+        reason = code == 77 ? "GStreamer's RTSP server is not installed"
+                            : QString("the RTSP server did not start (exit %1)").arg(code);
         return false;
     }
-    ~RtspServer()
-    {
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(5000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-    QString Url(const QString& login = {}) const
-    {
-        return "rtsp://" + login + "127.0.0.1:" + QString::number(FPort) + "/stream";
-    }
+    QString Url() const { return "rtsp://127.0.0.1:" + QString::number(FPort) + "/stream"; }
 
 private:
-    QProcess FProcess;
+    std::unique_ptr<Child> FChild;
     int FPort = 0;
 };
 

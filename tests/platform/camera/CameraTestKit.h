@@ -110,3 +110,30 @@ inline void ShortBounds(TRVCamera& camera)
 int ThreadCount();
 
 } // namespace camtest
+
+namespace camtest {
+
+// A child program started with fork and exec (no shell), its standard input and
+// output on pipes. Qt's process class starts children in a way the thread checker
+// cannot follow, so the tests use this.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv);
+    ~Child(); // closes its input, waits a bounded time, then kills it
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    bool Started() const { return FPid > 0; }
+    // One line of its output, or false when none came within the time.
+    bool ReadLine(std::string& line, std::chrono::milliseconds limit);
+    // Waits for its end; its exit code, or -1 when it did not end within the time.
+    int Wait(std::chrono::milliseconds limit);
+
+private:
+    int FPid = -1;
+    int FIn = -1;
+    int FOut = -1;
+    int FStatus = -1;
+    std::string FBuffer;
+};
+
+} // namespace camtest
