@@ -3,9 +3,11 @@
 
 #include <stdexcept>
 
-namespace rtl {
+namespace rtl
+{
 
-class EInvalidCast : public std::runtime_error {
+class EInvalidCast : public std::runtime_error
+{
 public:
     EInvalidCast()
         : std::runtime_error("Invalid class typecast")
