@@ -103,6 +103,8 @@ std::string Utf8(const QString& text)
 
 } // namespace
 
+std::function<void(QStringList&)> TRVCamera::WebcamListerForTests;
+
 TRVCamera::TRVCamera(QObject* parent)
     : QObject(parent)
     , FHub(std::make_shared<TWorkerHub>(FQueue))
@@ -323,5 +325,8 @@ void TRVCamera::WaitForSearch()
 void TRVCamera::FillVideoDeviceList(QStringList& List)
 {
     List.clear();
-    ListWebcams(List);
+    if (WebcamListerForTests)
+        WebcamListerForTests(List);
+    else
+        ListWebcams(List);
 }

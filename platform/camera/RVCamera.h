@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -124,6 +125,8 @@ public:
     void WaitForSearch();
     // Clears the list, then adds one name per webcam; position i is VideoDeviceIndex i.
     void FillVideoDeviceList(QStringList& List);
+    // When set, lists the webcams in place of the devices (machines without any).
+    static std::function<void(QStringList&)> WebcamListerForTests;
 
     // The frames' destination, shared with the views that show this camera.
     const std::shared_ptr<TCameraOutput>& Output() const { return FOutput; }

@@ -153,6 +153,10 @@ int SceneServer::Start(int port)
     if (FPort <= 0)
         throw std::runtime_error("the scene server could not listen");
     FThread = std::thread([this] { FServer->listen_after_bind(); });
+    // A stop before the listener runs would be lost, and the join in Stop() would hang.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!FServer->is_running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return FPort;
 }
 
