@@ -5,7 +5,9 @@ include(GoogleTest)
 # THREADED marks tests that the ThreadSanitizer build runs too.
 function(skerrow_add_test name)
   cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # TestEnvironment.cpp sets the offscreen display and the silent audio driver, also
+  # when a test program is run by hand.
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE skerrow_options GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   set(labels unit ${T_LABELS})
   if(T_THREADED)

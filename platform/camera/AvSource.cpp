@@ -1,0 +1,377 @@
+// Streams and files through libavformat. MJPEG pictures are decoded by
+// libjpeg-turbo straight into BGRA; other codecs by libavcodec and swscale.
+
+#include "platform/camera/CameraStream.h"
+#include "platform/camera/CameraUrl.h"
+#include "platform/camera/JpegDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+void SilenceLibraries()
+{
+    // FFmpeg's messages may hold addresses with the camera's login: none are written.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback([](void*, int, const char*, va_list) {}); });
+}
+
+std::string AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct DictFree {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+
+// The interrupt callback: a stop, or a wait that ran past its deadline.
+struct Interrupt {
+    TStreamContext* Context = nullptr;
+    Clock::time_point Deadline = Clock::time_point::max();
+    bool TimedOut = false;
+
+    void Arm(std::chrono::milliseconds time)
+    {
+        Deadline = Clock::now() + time;
+        TimedOut = false;
+    }
+    static int Check(void* self)
+    {
+        auto* i = static_cast<Interrupt*>(self);
+        if (i->Context->Aborted())
+            return 1;
+        if (Clock::now() > i->Deadline) {
+            i->TimedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+bool IsAuthError(int code)
+{
+    return code == AVERROR_HTTP_UNAUTHORIZED || code == AVERROR_HTTP_FORBIDDEN || code == AVERROR(EACCES)
+        || code == AVERROR(EPERM);
+}
+
+bool IsPictureFormat(const AVInputFormat* format)
+{
+    const char* name = format ? format->name : "";
+    return std::strcmp(name, "image2") == 0 || std::strstr(name, "_pipe") != nullptr;
+}
+
+class AvStream
+{
+public:
+    explicit AvStream(TStreamContext& context)
+        : FContext(context)
+        , FConfig(context.Config())
+    {
+        FInterrupt.Context = &context;
+        FKind = FConfig.IsFile ? TSourceKind::File : SourceKindOf(FConfig.Url);
+        FShown = FKind == TSourceKind::File ? FilePathOf(FConfig.Url) : WithoutUserInfo(FConfig.Url);
+    }
+
+    TSourceResult Run()
+    {
+        if (FKind == TSourceKind::Unsupported)
+            return Fail(rvssConnectFailed, "The address \"" + FShown + "\" is not an HTTP, RTSP or file address");
+        if (!Open())
+            return FResult;
+        if (FPicture) {
+            FFormat.reset();
+            std::vector<std::string> urls { FConfig.Url };
+            TSourceResult still = RunStillSource(FContext, urls);
+            still.DeliveredFrames = still.DeliveredFrames || FResult.DeliveredFrames;
+            return still;
+        }
+        return ReadLoop();
+    }
+
+private:
+    TSourceResult Fail(int status, std::string error)
+    {
+        FResult.Status = FContext.Aborted() ? rvssOK : status;
+        FResult.Error = FContext.Aborted() ? std::string() : std::move(error);
+        return FResult;
+    }
+
+    bool OpenWith(const std::string& address, const char* rtspTransport, int& code)
+    {
+        AVFormatContext* raw = avformat_alloc_context();
+        if (!raw) {
+            code = AVERROR(ENOMEM);
+            return false;
+        }
+        raw->interrupt_callback = { &Interrupt::Check, &FInterrupt };
+        AVDictionary* options = nullptr;
+        const std::string us = std::to_string(FConfig.ReadTimeout.count() * 1000);
+        if (FKind == TSourceKind::Http) {
+            av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls,crypto", 0);
+            av_dict_set(&options, "user_agent", FConfig.Agent.c_str(), 0);
+            av_dict_set(&options, "rw_timeout", us.c_str(), 0);
+            av_dict_set(&options, "strict_mime_boundary", "0", 0);
+        } else if (FKind == TSourceKind::Rtsp) {
+            av_dict_set(&options, "protocol_whitelist", "rtsp,rtsps,rtp,srtp,udp,tcp,tls,crypto", 0);
+            av_dict_set(&options, "user_agent", FConfig.Agent.c_str(), 0);
+            av_dict_set(&options, "timeout", us.c_str(), 0);
+            if (rtspTransport)
+                av_dict_set(&options, "rtsp_transport", rtspTransport, 0);
+            av_dict_set(&options, "analyzeduration", "1000000", 0);
+            av_dict_set(&options, "probesize", "500000", 0);
+        } else {
+            av_dict_set(&options, "protocol_whitelist", "file", 0);
+        }
+        std::unique_ptr<AVDictionary, DictFree> owned(options);
+        FInterrupt.Arm(FConfig.ConnectTimeout);
+        AVDictionary* pass = owned.release();
+        code = avformat_open_input(&raw, address.c_str(), nullptr, &pass);
+        av_dict_free(&pass);
+        if (code < 0)
+            return false; // avformat_open_input frees the context on failure
+        FFormat.reset(raw);
+        return true;
+    }
+
+    bool Open()
+    {
+        std::string address;
+        if (FKind == TSourceKind::File)
+            address = "file:" + FilePathOf(FConfig.Url);
+        else
+            address = WithUserInfo(FConfig.Url, FConfig.UserName, FConfig.UserPassword);
+        int code = 0;
+        bool opened = OpenWith(address, FKind == TSourceKind::Rtsp ? "tcp" : nullptr, code);
+        if (!opened && FKind == TSourceKind::Rtsp && !FContext.Aborted() && !IsAuthError(code))
+            opened = OpenWith(address, nullptr, code); // the camera may offer UDP only
+        if (!opened) {
+            if (IsAuthError(code))
+                Fail(rvssAuthFailed, "The camera at " + FShown + " refused the login");
+            else if (FInterrupt.TimedOut)
+                Fail(rvssConnectFailed, "No answer from " + FShown);
+            else
+                Fail(rvssConnectFailed, "Could not open " + FShown + ": " + AvError(code));
+            return false;
+        }
+        AVFormatContext* format = FFormat.get();
+        FPicture = FKind == TSourceKind::Http && IsPictureFormat(format->iformat);
+        if (FPicture)
+            return true;
+        const bool known = std::strcmp(format->iformat->name, "mpjpeg") == 0;
+        if (!known) {
+            FInterrupt.Arm(FConfig.ConnectTimeout);
+            code = avformat_find_stream_info(format, nullptr);
+            if (code < 0) {
+                Fail(rvssNoVideo, "Could not read " + FShown + ": " + AvError(code));
+                return false;
+            }
+        }
+        FStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (FStream < 0) {
+            Fail(rvssNoVideo, FShown + " holds no video");
+            return false;
+        }
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = static_cast<int>(i) == FStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        AVStream* stream = format->streams[FStream];
+        FTimeBase = stream->time_base;
+        FFrameStep = stream->avg_frame_rate.num > 0 ? av_q2d(av_inv_q(stream->avg_frame_rate)) : 0.04;
+        FTurbo = stream->codecpar->codec_id == AV_CODEC_ID_MJPEG;
+        if (!FTurbo && !OpenDecoder(stream->codecpar))
+            return false;
+        return true;
+    }
+
+    bool OpenDecoder(const AVCodecParameters* parameters)
+    {
+        const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+        if (!codec) {
+            Fail(rvssNoVideo, FShown + " holds video in a format that cannot be decoded");
+            return false;
+        }
+        FCodec.reset(avcodec_alloc_context3(codec));
+        if (!FCodec || avcodec_parameters_to_context(FCodec.get(), parameters) < 0
+            || avcodec_open2(FCodec.get(), codec, nullptr) < 0) {
+            Fail(rvssNoVideo, "Could not decode the video of " + FShown);
+            return false;
+        }
+        FDecoded.reset(av_frame_alloc());
+        FCodecReady = FDecoded != nullptr;
+        return FCodecReady;
+    }
+
+    TSourceResult ReadLoop()
+    {
+        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        if (!packet)
+            return Fail(rvssStreamLost, "Out of memory");
+        FLastPicture = Clock::now();
+        for (;;) {
+            FInterrupt.Arm(FConfig.ReadTimeout);
+            const int code = av_read_frame(FFormat.get(), packet.get());
+            if (FContext.Aborted())
+                return Fail(rvssOK, {});
+            if (code < 0) {
+                if (FKind == TSourceKind::File) {
+                    if (code != AVERROR_EOF)
+                        return Fail(rvssStreamLost, "Could not read " + FShown + ": " + AvError(code));
+                    DecodeWithCodec(nullptr);
+                    return Fail(rvssOK, {});
+                }
+                if (FInterrupt.TimedOut)
+                    return Fail(rvssStreamLost, "The camera at " + FShown + " stopped sending");
+                // A malformed part: the demuxer finds the next boundary on the next read.
+                if (code == AVERROR_INVALIDDATA && FKind == TSourceKind::Http && ++FBadReads < 100)
+                    continue;
+                return Fail(rvssStreamLost, "The stream from " + FShown + " broke off: " + AvError(code));
+            }
+            FBadReads = 0;
+            if (packet->stream_index == FStream)
+                DecodePacket(packet.get());
+            av_packet_unref(packet.get());
+            if (FContext.Aborted())
+                return Fail(rvssOK, {});
+            // Data that never makes a picture is a dead camera too.
+            if (Clock::now() - FLastPicture > FConfig.ReadTimeout)
+                return Fail(rvssStreamLost, "The camera at " + FShown + " sends nothing that can be shown");
+        }
+    }
+
+    void DecodePacket(AVPacket* packet)
+    {
+        if (FTurbo) {
+            auto frame = FContext.NextFrame();
+            const TJpegDecoder::Result r = FJpeg.Decode(packet->data, static_cast<size_t>(packet->size), *frame);
+            if (r == TJpegDecoder::Result::Ok) {
+                Show(std::move(frame), packet->pts);
+                return;
+            }
+            if (r != TJpegDecoder::Result::Corrupt)
+                return; // cut short, not a picture, or of an impossible size: skipped
+            // Some MJPEG leaves out the Huffman tables, which FFmpeg's decoder supplies.
+            if (!FCodecTried) {
+                FCodecTried = true;
+                FCodecReady = OpenDecoder(FFormat->streams[FStream]->codecpar);
+            }
+        }
+        DecodeWithCodec(packet);
+    }
+
+    void DecodeWithCodec(AVPacket* packet)
+    {
+        if (!FCodecReady)
+            return;
+        if (avcodec_send_packet(FCodec.get(), packet) < 0 && packet)
+            return;
+        while (avcodec_receive_frame(FCodec.get(), FDecoded.get()) == 0) {
+            Convert(FDecoded.get());
+            av_frame_unref(FDecoded.get());
+            if (FContext.Aborted())
+                return;
+        }
+    }
+
+    void Convert(const AVFrame* decoded)
+    {
+        if (!FrameSizeAllowed(decoded->width, decoded->height))
+            return;
+        FSws.reset(sws_getCachedContext(FSws.release(), decoded->width, decoded->height,
+            static_cast<AVPixelFormat>(decoded->format), decoded->width, decoded->height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+            nullptr, nullptr, nullptr));
+        if (!FSws)
+            return;
+        auto frame = FContext.NextFrame();
+        frame->Resize(decoded->width, decoded->height);
+        uint8_t* planes[4] = { frame->Data(), nullptr, nullptr, nullptr };
+        int strides[4] = { decoded->width * 4, 0, 0, 0 };
+        sws_scale(FSws.get(), decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+        Show(std::move(frame), decoded->best_effort_timestamp);
+    }
+
+    // Files are played at their own pace; live sources as they come.
+    void Show(std::shared_ptr<TRVMBitmap> frame, int64_t pts)
+    {
+        if (FKind == TSourceKind::File) {
+            double at = FNextAt;
+            if (pts != AV_NOPTS_VALUE) {
+                if (FFirstPts == AV_NOPTS_VALUE)
+                    FFirstPts = pts;
+                at = static_cast<double>(pts - FFirstPts) * av_q2d(FTimeBase);
+            }
+            FNextAt = at + FFrameStep;
+            if (FStarted == Clock::time_point())
+                FStarted = Clock::now();
+            const auto due = FStarted + std::chrono::microseconds(static_cast<int64_t>(at * 1e6));
+            const auto now = Clock::now();
+            if (due > now && !FContext.Sleep(std::chrono::duration_cast<std::chrono::milliseconds>(due - now)))
+                return;
+        }
+        FContext.Deliver(std::move(frame));
+        FResult.DeliveredFrames = true;
+        FLastPicture = Clock::now();
+    }
+
+    TStreamContext& FContext;
+    const TStreamConfig& FConfig;
+    TSourceKind FKind;
+    std::string FShown;
+    Interrupt FInterrupt;
+    TSourceResult FResult;
+    std::unique_ptr<AVFormatContext, FormatCloser> FFormat;
+    std::unique_ptr<AVCodecContext, CodecCloser> FCodec;
+    std::unique_ptr<AVFrame, FrameFree> FDecoded;
+    std::unique_ptr<SwsContext, SwsFree> FSws;
+    TJpegDecoder FJpeg;
+    int FStream = -1;
+    int FBadReads = 0;
+    bool FPicture = false;
+    bool FTurbo = false;
+    bool FCodecTried = false;
+    bool FCodecReady = false;
+    AVRational FTimeBase { 1, 1 };
+    double FFrameStep = 0.04;
+    double FNextAt = 0;
+    int64_t FFirstPts = AV_NOPTS_VALUE;
+    Clock::time_point FStarted {};
+    Clock::time_point FLastPicture {};
+};
+
+} // namespace
+
+TSourceResult RunAvSource(TStreamContext& context)
+{
+    SilenceLibraries();
+    AvStream stream(context);
+    return stream.Run();
+}

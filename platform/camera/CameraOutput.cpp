@@ -1,0 +1,45 @@
+#include "platform/camera/CameraOutput.h"
+
+#include "platform/camera/RVCamView.h"
+
+#include <algorithm>
+
+void TCameraOutput::Publish(std::shared_ptr<const TRVMBitmap> frame)
+{
+    std::lock_guard lock(FMutex);
+    FLast = frame;
+    for (TRVCamView* view : FViews)
+        view->ShowFrame(frame);
+}
+
+std::unique_ptr<TRVMBitmap> TCameraOutput::Snapshot() const
+{
+    std::shared_ptr<const TRVMBitmap> last;
+    {
+        std::lock_guard lock(FMutex);
+        last = FLast;
+    }
+    auto copy = std::make_unique<TRVMBitmap>();
+    if (last)
+        copy->Assign(*last);
+    return copy;
+}
+
+void TCameraOutput::Attach(TRVCamView* view)
+{
+    std::lock_guard lock(FMutex);
+    if (std::find(FViews.begin(), FViews.end(), view) == FViews.end())
+        FViews.push_back(view);
+}
+
+void TCameraOutput::Detach(TRVCamView* view)
+{
+    std::lock_guard lock(FMutex);
+    FViews.erase(std::remove(FViews.begin(), FViews.end(), view), FViews.end());
+}
+
+std::vector<TRVCamView*> TCameraOutput::Views() const
+{
+    std::lock_guard lock(FMutex);
+    return FViews;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Where a camera's frames end up after the frame event: the last picture (for the
+// snapshot) and the views that show it. Frames are shared, never changed once here.
+
+#include "platform/camera/RVMBitmap.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TRVCamView;
+
+class TCameraOutput
+{
+public:
+    // Worker thread: the frame becomes the last picture and goes to every view.
+    void Publish(std::shared_ptr<const TRVMBitmap> frame);
+    // An owned copy of the last picture; an empty picture before the first.
+    std::unique_ptr<TRVMBitmap> Snapshot() const;
+
+    void Attach(TRVCamView* view);
+    void Detach(TRVCamView* view);
+    std::vector<TRVCamView*> Views() const;
+
+private:
+    mutable std::mutex FMutex; // taken before any view's frame lock
+    std::shared_ptr<const TRVMBitmap> FLast;
+    std::vector<TRVCamView*> FViews;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// What a stream's source sees of the camera: its settings, taken when the stream
+// starts, the stop request, and where its frames go.
+
+#include "platform/camera/RVCameraTypes.h"
+#include "platform/camera/RVMBitmap.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TStreamConfig {
+    std::string Url; // resolved, without credentials
+    std::string UserName;
+    std::string UserPassword;
+    std::vector<std::string> ImageUrls; // cycled still images; empty for a stream
+    std::string Agent;
+    bool IsFile = false;
+    std::chrono::milliseconds ConnectTimeout { 10000 };
+    std::chrono::milliseconds ReadTimeout { 10000 };
+    std::chrono::milliseconds StillImageInterval { 200 };
+    int ReconnectAttempts = 3;
+    std::chrono::milliseconds ReconnectPause { 1000 };
+};
+
+struct TSourceResult {
+    int Status = rvssOK;
+    std::string Error; // for the user: never holds credentials
+    bool DeliveredFrames = false;
+};
+
+class TStreamContext
+{
+public:
+    virtual ~TStreamContext() = default;
+    virtual const TStreamConfig& Config() const = 0;
+    virtual bool Aborted() const = 0;
+    // Sleeps, waking early for a stop; false when stopped.
+    virtual bool Sleep(std::chrono::milliseconds time) = 0;
+    // A buffer to decode the next frame into; nothing else uses it meanwhile.
+    virtual std::shared_ptr<TRVMBitmap> NextFrame() = 0;
+    // Hands the decoded frame to the frame event, then to the view and the snapshot.
+    virtual void Deliver(std::shared_ptr<TRVMBitmap> frame) = 0;
+};
+
+// HTTP streams, RTSP and files through FFmpeg; an HTTP address that holds one
+// picture turns into a still-image poll.
+TSourceResult RunAvSource(TStreamContext& context);
+// Still images fetched in turn at a steady pace until stopped.
+TSourceResult RunStillSource(TStreamContext& context, const std::vector<std::string>& urls);

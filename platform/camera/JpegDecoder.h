@@ -1,0 +1,31 @@
+#pragma once
+// JPEG pictures decoded with libjpeg-turbo straight into BGRA frames.
+
+#include "platform/camera/RVMBitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The largest picture a camera source may deliver; anything beyond is refused.
+constexpr int32_t kMaxFrameSide = 16384;
+constexpr int64_t kMaxFramePixels = 40'000'000;
+
+bool FrameSizeAllowed(int64_t width, int64_t height);
+
+class TJpegDecoder
+{
+public:
+    enum class Result { Ok, NotJpeg, Truncated, BadSize, Corrupt };
+
+    TJpegDecoder();
+    ~TJpegDecoder();
+    TJpegDecoder(const TJpegDecoder&) = delete;
+    TJpegDecoder& operator=(const TJpegDecoder&) = delete;
+
+    // Decodes one whole JPEG into frame (resized to the picture); on any other
+    // result the frame's size and pixels are undefined.
+    Result Decode(const uint8_t* data, size_t size, TRVMBitmap& frame);
+
+private:
+    void* FHandle;
+};
