@@ -1,12 +1,14 @@
 #include "app/main.h"
 
 #include "app/ImageCollection.h"
+#include "cameras/CamList.h"
+#include "platform/camera/RVCamView.h"
+#include "platform/camera/RVCamera.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +51,7 @@ TAppForm::TAppForm(QWidget* parent)
 {
     // AppForm names the window from the start of its creation, as the later windows expect.
     AppForm = this;
+    SetApplicationTerminated(false);
     setObjectName(QStringLiteral("AppForm"));
     setWindowTitle(QStringLiteral("Motion Detection"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -81,15 +84,13 @@ void TAppForm::BuildComponents()
     BuildDetectionGroup(client);
     column->addWidget(GroupBox1);
 
-    // Stands in for the camera view until a camera component draws into it: its empty state.
-    auto* view = new QFrame(client);
-    view->setObjectName(QStringLiteral("RVCamView1"));
-    view->setFrameShape(QFrame::StyledPanel);
-    view->setAutoFillBackground(true);
-    QPalette dark = view->palette();
-    dark.setColor(QPalette::Window, Qt::black);
-    view->setPalette(dark);
-    RVCamView1 = view;
+    RVCamera1 = new TRVCamera(this);
+    RVCamera1->setObjectName(QStringLiteral("RVCamera1"));
+    RVCamera1->Agent = QStringLiteral("IP Camera");
+    RVCamera1->CommandMode = rvsmNoWait;
+    RVCamView1 = new TRVCamView(client);
+    RVCamView1->setObjectName(QStringLiteral("RVCamView1"));
+    RVCamView1->SetVideoSource(RVCamera1);
     auto* viewMargins = new QVBoxLayout();
     viewMargins->setContentsMargins(3, 3, 3, 3);
     viewMargins->addWidget(RVCamView1);
@@ -245,6 +246,14 @@ void TAppForm::BuildTimers()
 
 void TAppForm::BindHandlers()
 {
+    // The frame handler runs on the camera's worker thread; it must not open a box there.
+    RVCamera1->OnGetImage = [this](QObject* Sender, TRVMBitmap* img) { RVCamera1GetImage(Sender, img); };
+    RVCamera1->OnSearchComplete
+        = [this](QObject* Sender, int Status) { ui::SafeCall([&] { RVCamera1SearchComplete(Sender, Status); }); };
+    RVCamView1->OnPaint = [this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {
+        ui::SafeCall([&] { RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame); });
+    };
+
     connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Click(Exit1); }));
     connect(CameraList1, &QAction::triggered, this, guarded([this] { CameraList1Click(CameraList1); }));
     connect(DetectionSettings1, &QAction::triggered, this,

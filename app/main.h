@@ -25,6 +25,8 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 class TImageCollection;
+class TRVCamView;
+class TRVCamera;
 class TVirtualImageList;
 
 // The window message the detector posts when the detected state changes.
@@ -47,7 +49,8 @@ public:
     ~TAppForm() override;
 
     // Components, in the order the window declares them.
-    QWidget* RVCamView1 = nullptr;
+    TRVCamera* RVCamera1 = nullptr;
+    TRVCamView* RVCamView1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QWidget* Panel1 = nullptr;
     QComboBox* cmbCameras = nullptr;
@@ -112,7 +115,9 @@ public:
 
     // The camera choice; Sender may be null when the program runs it.
     void cmbCamerasChange(QObject* Sender);
+    void StatusChange(TRVCamera* Camera, const QString& Status);
     void EnableControls(bool Enabled);
+    void RVCamera1SearchComplete(QObject* Sender, int32_t Status);
 
     // The snapshot and sound controls, and the timers.
     void CheckBox1Click(QObject* Sender);

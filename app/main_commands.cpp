@@ -60,3 +60,11 @@ void TAppForm::TimerCamLoadTimer(QObject*)
 void TAppForm::TimerCheckerTimer(QObject*)
 {
 }
+
+void TAppForm::StatusChange(TRVCamera*, const QString&)
+{
+}
+
+void TAppForm::RVCamera1SearchComplete(QObject*, int32_t)
+{
+}

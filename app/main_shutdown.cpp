@@ -2,6 +2,8 @@
 // setting was stored when it changed.
 
 #include "app/main.h"
+#include "cameras/CamList.h"
+#include "platform/camera/RVCamera.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -49,6 +51,12 @@ void TAppForm::StopCameraAndWait()
     if (FCameraStopped)
         return;
     FCameraStopped = true;
+    // A stream whose end arrives inside the wait starts nothing more.
+    SetApplicationTerminated(true);
+    // A running search is only asked to stop; the stream is awaited, while the camera's
+    // queued calls keep running.
+    RVCamera1->Abort();
+    RVCamera1->WaitForVideo();
 }
 
 bool TAppForm::event(QEvent* e)

@@ -2,6 +2,7 @@
 
 #include "app/CommandSeam.h"
 #include "app/main.h"
+#include "cameras/CamList.h"
 #include "detector/detectionsettings.h"
 #include "platform/os/NamedMutex.h"
 
@@ -14,16 +15,12 @@ namespace
 
 const QString MutexName = QStringLiteral("QUELBAR_Skerrow");
 
-// Module initialisations that must run before the entry point's own steps.
-void InitializeModules()
-{
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    InitializeModules();
+    // Module initialisations run before the entry point's own steps: the camera controller.
+    CamListInitialization();
     // Created and kept for the whole run; never tested, so a second instance runs too.
     const os::TNamedMutex mutex(MutexName);
 

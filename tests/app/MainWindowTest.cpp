@@ -3,7 +3,10 @@
 #include "app/main.h"
 #include "cameras/SampleCamList.h"
 #include "detector/detectionsettings.h"
+#include "platform/camera/RVCamView.h"
+#include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
+#include "tests/support/SceneServer.h"
 
 #include "tests/support/QtTestEnv.h"
 
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -322,6 +326,22 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAndSettingsButtonsShowTheSettingsWindo
     form->Exit1->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(MainWindowTest, ClosingDuringAStreamReturnsOnlyAfterTheStreamHasEnded)
+{
+    skerrow::test::SceneServer camera;
+    camera.Start();
+    auto form = Create();
+    form->show();
+    form->RVCamera1->URL = QString::fromStdString(camera.Url());
+    form->RVCamera1->PlayVideoStream();
+    // The view shows the camera's picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->RVCamView1->HasFrame(); }, 10000));
+    ASSERT_TRUE(form->RVCamera1->IsVideoPlaying());
+
+    form->close();
+    EXPECT_FALSE(form->RVCamera1->IsVideoPlaying());
 }
 
 TEST_F(MainWindowTest, MotionChangePostedFromAnotherThreadReachesTheWindow)
