@@ -1,6 +1,7 @@
 // Menu items, buttons and timers of the main window.
 
 #include "app/main.h"
+#include "cameras/cameralistform.h"
 #include "detector/detectionsettings.h"
 
 void TAppForm::Button2Click(QObject*)
@@ -17,6 +18,7 @@ void TAppForm::DetectionSettings1Click(QObject*)
 
 void TAppForm::Button1Click(QObject*)
 {
+    ShowFormCameraList();
 }
 void TAppForm::ButtonPlayClick(QObject*)
 {
@@ -26,6 +28,7 @@ void TAppForm::ButtonStopClick(QObject*)
 }
 void TAppForm::CameraList1Click(QObject*)
 {
+    ShowFormCameraList();
 }
 void TAppForm::WebcamSettings1Click(QObject*)
 {

@@ -1,0 +1,270 @@
+#include "cameras/cameralistform.h"
+
+#include "cameras/CamPassword.h"
+#include "cameras/SampleCamList.h"
+#include "cameras/cameditform.h"
+#include "platform/os/AppGlobals.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Placement.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+TFormCameraList* FormCameraList = nullptr;
+
+// Always the same length, so not even the password's length shows.
+const QString PasswordMask = QString(8, QChar(0x25CF));
+
+namespace
+{
+
+constexpr int ClientWidth = 780;
+constexpr int ClientHeight = 475;
+constexpr int PasswordColumn = 5;
+constexpr int ColumnCount = 6;
+
+const char* const Keys[ColumnCount] = { "alias=", "url=", "host=", "port=", "login=", "password=" };
+
+// The plain password of a row, beside the mask its cell shows.
+constexpr int PasswordRole = Qt::UserRole + 1;
+
+QPushButton* makeButton(QWidget* parent, const char* name, const char* caption)
+{
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFixedSize(75, 24);
+    return button;
+}
+
+template <class F> auto guarded(F handler)
+{
+    return [handler] { ui::SafeCall(handler); };
+}
+
+} // namespace
+
+QStringList CameraListRow(const QString& Line)
+{
+    const QStringList fields = Line.split(u'|');
+    QStringList row;
+    for (int i = 0; i < ColumnCount; ++i) {
+        QString field = fields.value(i);
+        const QLatin1String key(Keys[i]);
+        if (field.startsWith(key, Qt::CaseSensitive))
+            field.remove(0, key.size());
+        row.append(field);
+    }
+    row[PasswordColumn] = UnprotectPassword(row[PasswordColumn]);
+    return row;
+}
+
+TFormCameraList::TFormCameraList(TCameraListHost Host, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , FHost(std::move(Host))
+{
+    setObjectName(QStringLiteral("FormCameraList"));
+    setWindowTitle(QStringLiteral("Camera List"));
+    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    BuildControls();
+    resize(ClientWidth, ClientHeight);
+    BindHandlers();
+    FormCreate(this);
+}
+
+TFormCameraList::~TFormCameraList()
+{
+    if (FormCameraList == this)
+        FormCameraList = nullptr;
+}
+
+void TFormCameraList::BuildControls()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(30);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(3);
+    ButtonAdd = makeButton(Panel1, "ButtonAdd", "Add");
+    ButtonDelete = makeButton(Panel1, "ButtonDelete", "Delete");
+    ButtonEdit = makeButton(Panel1, "ButtonEdit", "Edit");
+    ButtonSave = makeButton(Panel1, "ButtonSave", "Save");
+    if (FHost.ImageCollection1)
+        ButtonSave->setIcon(FHost.ImageCollection1(QStringLiteral("Item8")));
+    for (QPushButton* b : { ButtonAdd, ButtonDelete, ButtonEdit, ButtonSave })
+        row->addWidget(b);
+    row->addStretch(1);
+    column->addWidget(Panel1);
+
+    ListView1 = new QTableWidget(0, ColumnCount, this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setHorizontalHeaderLabels(
+        { QStringLiteral("Alias"), QStringLiteral("URL"), QStringLiteral("Host"), QStringLiteral("Port"),
+            QStringLiteral("Login"), QStringLiteral("Password") });
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setDragEnabled(false);
+    ListView1->setWordWrap(false);
+    ListView1->verticalHeader()->hide();
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setHighlightSections(false);
+    for (int c = 0; c < ColumnCount; ++c) {
+        header->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (c != 1)
+            header->resizeSection(c, 100);
+    }
+    column->addWidget(ListView1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Edit1 = PopupMenu1->addAction(QStringLiteral("Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Delete1 = PopupMenu1->addAction(QStringLiteral("Delete"));
+    Delete1->setObjectName(QStringLiteral("Delete1"));
+}
+
+void TFormCameraList::BindHandlers()
+{
+    connect(ButtonAdd, &QPushButton::clicked, this, guarded([this] { ButtonAddClick(ButtonAdd); }));
+    connect(ButtonDelete, &QPushButton::clicked, this, guarded([this] { ButtonDeleteClick(ButtonDelete); }));
+    connect(ButtonEdit, &QPushButton::clicked, this, guarded([this] { ButtonEditClick(ButtonEdit); }));
+    connect(ButtonSave, &QPushButton::clicked, this, guarded([this] { ButtonSaveClick(ButtonSave); }));
+    connect(Edit1, &QAction::triggered, this, guarded([this] { Edit1Click(Edit1); }));
+    connect(Delete1, &QAction::triggered, this, guarded([this] { Delete1Click(Delete1); }));
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at)); });
+}
+
+void TFormCameraList::ShowList()
+{
+    if (!FPlaced) {
+        // Centred over the main window the first time; where the user moves it after that.
+        ui::CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
+        FPlaced = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormCameraList::FormCreate(QObject*)
+{
+    for (const QString& line : CameraListLines)
+        AppendRow(CameraListRow(line));
+}
+
+int TFormCameraList::RowCount() const
+{
+    return ListView1->rowCount();
+}
+
+QStringList TFormCameraList::RowValues(int Row) const
+{
+    QStringList values;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const QTableWidgetItem* item = ListView1->item(Row, c);
+        const int role = c == PasswordColumn ? PasswordRole : Qt::DisplayRole;
+        values.append(item ? item->data(role).toString() : QString());
+    }
+    return values;
+}
+
+void TFormCameraList::AppendRow(const QStringList& Values)
+{
+    const int row = ListView1->rowCount();
+    ListView1->insertRow(row);
+    SetRowValues(row, Values);
+}
+
+void TFormCameraList::SetRowValues(int Row, const QStringList& Values)
+{
+    if (Row < 0 || Row >= ListView1->rowCount())
+        return;
+    for (int c = 0; c < ColumnCount; ++c) {
+        auto* item = new QTableWidgetItem();
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        const QString value = Values.value(c);
+        if (c == PasswordColumn) {
+            item->setData(PasswordRole, value);
+            item->setText(value.isEmpty() ? QString() : PasswordMask);
+        } else {
+            item->setText(value);
+        }
+        ListView1->setItem(Row, c, item);
+    }
+}
+
+void TFormCameraList::ButtonAddClick(QObject*)
+{
+    auto* dialog = new TFormCamEdit(this, TCamEditMode::Add);
+    dialog->show();
+}
+
+void TFormCameraList::ButtonEditClick(QObject*)
+{
+    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const auto top = std::min_element(selected.begin(), selected.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    auto* dialog = new TFormCamEdit(this, TCamEditMode::Edit, QPersistentModelIndex(*top));
+    dialog->exec();
+}
+
+void TFormCameraList::ButtonDeleteClick(QObject*)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        rows.append(index.row());
+    // From the bottom up, so the rows still to go keep their positions.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows)
+        ListView1->removeRow(row);
+}
+
+void TFormCameraList::ButtonSaveClick(QObject*)
+{
+    QStringList lines;
+    for (int r = 0; r < RowCount(); ++r) {
+        const QStringList v = RowValues(r);
+        lines.append(MakeCameraLine(v[0], v[1], v[2], v[3], v[4], v[5]));
+    }
+    SaveCameraListFile(AppDataPath, lines);
+    if (FHost.LoadCameraList)
+        FHost.LoadCameraList();
+    if (FHost.TimerCamLoad)
+        FHost.TimerCamLoad->start();
+}
+
+void TFormCameraList::Edit1Click(QObject*)
+{
+    ButtonEdit->click();
+}
+
+void TFormCameraList::Delete1Click(QObject*)
+{
+    ButtonDelete->click();
+}
+
+void ShowFormCameraList()
+{
+    if (FormCameraList)
+        FormCameraList->ShowList();
+}

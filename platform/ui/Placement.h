@@ -1,0 +1,12 @@
+#pragma once
+// Where a window opens.
+
+class QWidget;
+
+namespace ui {
+
+// Moves window so that it is centred over owner's frame; over the screen's free area
+// when there is no owner or it is not shown.
+void CentreOver(QWidget* window, const QWidget* owner);
+
+} // namespace ui
