@@ -124,6 +124,8 @@ public:
     void WaitForSearch();
     // Clears the list, then adds one name per webcam; position i is VideoDeviceIndex i.
     void FillVideoDeviceList(QStringList& List);
+    // When set, lists the webcams in place of the devices (machines without any).
+    static std::function<void(QStringList&)> WebcamListerForTests;
 
     // The frames' destination, shared with the views that show this camera.
     const std::shared_ptr<TCameraOutput>& Output() const { return FOutput; }
@@ -147,9 +149,7 @@ private:
     TStreamConfig MakeConfig(const QString& url) const;
     void Reap(std::vector<std::shared_ptr<TCameraWorker>>& workers);
     static bool AnyRunning(const std::vector<std::shared_ptr<TCameraWorker>>& workers);
-    // Webcams: filled in by the webcam layer.
     static void ListWebcams(QStringList& list);
-    int RunWebcam(TCameraWorker& worker, int index, std::string& error);
     // The probe of a search, on its worker thread.
     static TSearchResult RunSearch(TCameraWorker& worker, const TSearchJob& job);
 
