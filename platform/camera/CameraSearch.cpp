@@ -57,7 +57,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 enum class ProbeResult { Camera, NotCamera, Unreachable, Aborted };
 
 // One GET; its answer is judged by the status and type of the last response (a login
-// round trip comes first), and the transfer ends with the first byte of a picture.
+// round trip comes first), and the transfer ends as soon as that is known.
 class Probe
 {
 public:
@@ -131,7 +131,13 @@ private:
         std::string line(data, n);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
-        if (StartsWithNoCase(line, "http/")) {
+        if (line.empty()) {
+            // The end of a response's headers: a camera is known by its answer alone.
+            if (probe->FStatus >= 200 && probe->FStatus < 300 && probe->FPictureType) {
+                probe->FPicture = true;
+                return 0;
+            }
+        } else if (StartsWithNoCase(line, "http/")) {
             // A new response: the one after a login round trip, or a 100 Continue.
             const size_t blank = line.find(' ');
             probe->FStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
