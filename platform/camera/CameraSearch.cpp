@@ -68,8 +68,8 @@ public:
         std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
         if (!easy || !multi)
             return ProbeResult::NotCamera;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const long timeout = static_cast<long>(std::min(request.ProbeTimeout, left).count());
         if (timeout <= 0)
             return ProbeResult::Unreachable;

@@ -39,4 +39,5 @@ std::optional<std::string> HostForAddress(const std::string& host);
 // The address of the first path that answers 2xx with an MJPEG or JPEG picture, without
 // any login in it; nothing when no path does, the host cannot be reached, or aborted()
 // turns true (checked every few milliseconds).
-std::optional<std::string> SearchCameraByMake(const TCameraSearchRequest& request, const std::function<bool()>& aborted);
+std::optional<std::string> SearchCameraByMake(
+    const TCameraSearchRequest& request, const std::function<bool()>& aborted);

@@ -377,7 +377,10 @@ TEST_F(CameraHttp, NoWebcamEndsAtOnceAndASearchWithoutCameraEndsAsNotFound)
     QStringList devices { "stale" };
     Camera.FillVideoDeviceList(devices);
     EXPECT_TRUE(devices.isEmpty());
-    TRVCamera::WebcamListerForTests = [](QStringList& list) { list << "first" << "second"; };
+    TRVCamera::WebcamListerForTests = [](QStringList& list) {
+        list << "first"
+             << "second";
+    };
     Camera.FillVideoDeviceList(devices);
     TRVCamera::WebcamListerForTests = nullptr;
     EXPECT_EQ(devices, (QStringList { "first", "second" }));

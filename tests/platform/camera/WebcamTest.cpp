@@ -40,8 +40,8 @@ int RequiredWebcams()
 #define REQUIRE_WEBCAMS(nodes, count)                                                                                  \
     const std::vector<TV4l2Node> nodes = ListCaptureNodes();                                                           \
     if (nodes.size() < static_cast<size_t>(count)) {                                                                   \
-        ASSERT_EQ(RequiredWebcams(), 0) << "the VM's webcams are missing";                                           \
-        GTEST_SKIP() << "no webcam on this machine (" << (count) << " needed)";                                    \
+        ASSERT_EQ(RequiredWebcams(), 0) << "the VM's webcams are missing";                                             \
+        GTEST_SKIP() << "no webcam on this machine (" << (count) << " needed)";                                        \
     }
 
 class EnvScope
