@@ -1,7 +1,8 @@
 #pragma once
 // The camera component: plays a network camera (an HTTP MJPEG stream, a still
-// picture polled at a steady pace, several still pictures in turn, RTSP) or a local
-// file, each stream on a worker thread of its own.
+// picture polled at a steady pace, several still pictures in turn, RTSP), a webcam
+// (V4L2, by its position in FillVideoDeviceList) or a local file, each stream on a
+// worker thread of its own, and searches a host and port for a camera by make.
 //
 // Threads:
 // - Properties, commands and waits belong to the user-interface thread.
@@ -75,7 +76,7 @@ public:
 
     // --- Bounds of a network stream.
     std::chrono::milliseconds ConnectTimeout { 10000 };
-    std::chrono::milliseconds ReadTimeout { 10000 }; // silence that ends a stream
+    std::chrono::milliseconds ReadTimeout { 10000 }; // silence that ends a stream, a webcam's too
     std::chrono::milliseconds StillImageInterval { 200 };
     int ReconnectAttempts = 3;
     std::chrono::milliseconds ReconnectPause { 1000 };

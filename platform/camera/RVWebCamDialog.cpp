@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -81,7 +82,9 @@ private:
             auto* slider = new QSlider(Qt::Horizontal, field);
             slider->setRange(c.Minimum, c.Maximum);
             slider->setSingleStep(c.Step);
-            slider->setPageStep(std::max(c.Step, (c.Maximum - c.Minimum) / 10));
+            // Some controls span the whole 32-bit range.
+            const int64_t tenth = (static_cast<int64_t>(c.Maximum) - c.Minimum) / 10;
+            slider->setPageStep(static_cast<int>(std::clamp<int64_t>(tenth, c.Step, INT32_MAX)));
             r->Value = new QLabel(field);
             r->Value->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-00000000")));
             line->addWidget(slider, 1);

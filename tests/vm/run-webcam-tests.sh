@@ -55,6 +55,11 @@ grep -qx 9p.ko "$root/modules/order" || skip "kernel $version has no 9p file sys
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 command_line=$(quote "$program")
 for argument in "$@"; do command_line="$command_line $(quote "$argument")"; done
+# A sanitizer build's options travel with it.
+sanitizer_options=""
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+    value=$(printenv "$name") && sanitizer_options="$sanitizer_options $(quote "$name=$value")"
+done
 
 cat >"$root/init" <<INIT
 #!/bin/busybox sh
@@ -80,9 +85,10 @@ fi
 i=0
 while [ ! -e /host/dev/video7 ] && [ \$i -lt 50 ]; do sleep 0.1; i=\$((i + 1)); done
 mkdir -p /host/tmp/home
+mkdir -m 700 /host/tmp/runtime
 chroot /host /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home \\
-    XDG_CONFIG_HOME=/tmp/home/.config XDG_RUNTIME_DIR=/tmp TMPDIR=/tmp \\
-    QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SKERROW_REQUIRE_WEBCAMS=2 \\
+    XDG_CONFIG_HOME=/tmp/home/.config XDG_RUNTIME_DIR=/tmp/runtime TMPDIR=/tmp \\
+    QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SKERROW_REQUIRE_WEBCAMS=2 $sanitizer_options \\
     $command_line
 echo "SKERROW_VM_RESULT=\$?"
 poweroff -f
