@@ -72,6 +72,8 @@ protected:
             return -1;
         EXPECT_FALSE(Camera.Searching());
         EXPECT_FALSE(SearchingInEvent.back());
+        // The thread ends just after its end event has run.
+        EXPECT_TRUE(PumpUntil([&] { return !Camera.IsSearchCamera(); }));
         return Statuses.back();
     }
 
@@ -114,7 +116,6 @@ TEST_F(CameraSearch, FindsEachMakeOnItsPathsWithAndWithoutALogin)
         ASSERT_EQ(Search(c.Searched), rvsrFound);
         EXPECT_EQ(Camera.URL.toStdString(), server.Url(c.Path));
         EXPECT_FALSE(Camera.URL.contains(QString::fromStdString(kUser)));
-        EXPECT_FALSE(Camera.IsSearchCamera() && Camera.Searching());
         EXPECT_EQ(server.Requests().back(), c.Path);
         if (c.Auth != AuthKind::None) {
             EXPECT_FALSE(server.LastAuthorization().empty());
@@ -184,7 +185,6 @@ TEST_F(CameraSearch, DeadOrInvalidHostsEndAsNotFound)
         Camera.CameraHost = QString::fromStdString(c.Host);
         Camera.CameraPort = static_cast<uint16_t>(c.Port);
         EXPECT_EQ(Search(0), rvsrNotFound);
-        EXPECT_FALSE(Camera.IsSearchCamera());
     }
     EXPECT_TRUE(camera.Requests().empty());
 }
