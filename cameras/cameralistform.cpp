@@ -123,6 +123,7 @@ void TFormCameraList::BuildControls()
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = ListView1->horizontalHeader();
     header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < ColumnCount; ++c) {
         header->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Interactive);
         if (c != 1)
