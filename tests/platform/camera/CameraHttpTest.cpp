@@ -144,6 +144,8 @@ struct FailingSource {
 TEST_F(CameraHttp, DeadSourcesEndWithAnError)
 {
     skerrow::test::SilentPort silent;
+    Camera.ConnectTimeout = std::chrono::milliseconds(3000);
+    Camera.ReadTimeout = std::chrono::milliseconds(1500);
     const std::vector<FailingSource> cases = {
         { "stall after headers", [](SceneServer& s) { s.SetStallAfterHeaders(true); },
             [](SceneServer& s, int) { return s.Url(); }, rvssConnectFailed },
