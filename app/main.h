@@ -40,6 +40,9 @@ extern QString DefaultAlarmFile; // the program's folder + "/alarm.mp3"
 // The file version "major.minor"; a version of all bits set means no readable version.
 QString FormatAppVersion(uint32_t fileVersion);
 
+// The online-help path of a product: ASCII capitals lower-cased, each blank a "-".
+QString HelpSlug(const QString& Product);
+
 class TAppForm : public QMainWindow, public TAlarmSound, public TMotionDetector
 {
     Q_OBJECT
@@ -165,6 +168,13 @@ private:
     void StopCameraAndWait();
 
     bool FCameraStopped = false;
+
+    // The start sequence's bindings of the camera and the controller.
+    void BindCameraToController();
+    void UnbindController();
+    bool FControllerBound = false;
+    // Set when destruction starts: late status texts and enable requests are ignored.
+    bool FDestroying = false;
 };
 
 // The one main window, created first by the entry point; set when its creation starts.
