@@ -169,6 +169,13 @@ private:
 
     bool FCameraStopped = false;
 
+    // The alarm tick's snapshot step, and its save-failure report state: set once a
+    // failing save has been reported, cleared by a save that works, a new folder text
+    // or ticking "Save Image:".
+    void SaveAlarmSnapshot();
+    bool FSaveFailureReported = false;
+    bool FSaveFailureBoxOpen = false;
+
     // The start sequence's bindings of the camera and the controller.
     void BindCameraToController();
     void UnbindController();
