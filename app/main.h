@@ -27,6 +27,7 @@ class QToolButton;
 class TImageCollection;
 class TRVCamView;
 class TRVCamera;
+class TRVWebCamDialog;
 class TVirtualImageList;
 
 // The window message the detector posts when the detected state changes.
@@ -94,6 +95,7 @@ public:
     ui::TOpenDialog OpenDialog1;
     QToolButton* ButtonPlay = nullptr;
     QToolButton* ButtonStop = nullptr;
+    TRVWebCamDialog* RVWebCamDialog1 = nullptr;
 
     // The form's own events.
     void FormCreate(QObject* Sender);

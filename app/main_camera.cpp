@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "cameras/CamList.h"
 #include "platform/camera/RVCamera.h"
+#include "platform/camera/RVWebCamDialog.h"
 
 #include <QComboBox>
 #include <QStatusBar>
@@ -38,4 +39,6 @@ void TAppForm::ButtonStopClick(QObject*)
 
 void TAppForm::WebcamSettings1Click(QObject*)
 {
+    // Shows nothing while a network camera is chosen.
+    RVWebCamDialog1->Execute();
 }

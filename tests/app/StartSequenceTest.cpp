@@ -6,6 +6,7 @@
 #include "detector/detectionsettings.h"
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
+#include "platform/camera/RVWebCamDialog.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
 #include "tests/support/SceneServer.h"
@@ -256,6 +257,27 @@ TEST_F(StartSequenceTest, OnlyTheUsersChoiceRunsTheChangeHandler)
     EXPECT_EQ(StoredLastCamera(), "Desk cam");
     EXPECT_EQ(Form->RVCamera1->DeviceType, rvdtWebCamera);
     EXPECT_EQ(Form->RVCamera1->VideoDeviceIndex, 0);
+}
+
+TEST_F(StartSequenceTest, WebcamSettingsWhileANetworkCameraIsChosenShowsNothing)
+{
+    WriteList(AddressLine("Yard"));
+    CreateWindows();
+    ASSERT_TRUE(StartSequenceRan());
+    ASSERT_EQ(Form->RVCamera1->DeviceType, rvdtIPCamera);
+    EXPECT_EQ(Form->RVWebCamDialog1->Camera, Form->RVCamera1);
+    bool shown = false;
+    // Closes any dialog that would otherwise wait for a user.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    closer.start(20);
+    Form->WebcamSettings1->trigger();
+    EXPECT_FALSE(shown);
 }
 
 TEST_F(StartSequenceTest, StatusAndEnableRequestsReachTheWindowUntilItIsDestroyed)
