@@ -2,6 +2,7 @@
 
 #include "app/CameraListHost.h"
 #include "app/CommandSeam.h"
+#include "app/StartWindows.h"
 #include "app/main.h"
 #include "cameras/CamList.h"
 #include "detector/detectionsettings.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     const auto mainWindow = std::make_unique<TAppForm>();
     FormDetectionSettings = new TFormDetectionSettings(AppForm, AppForm);
     FormCameraList = new TFormCameraList(CameraListHostOf(*AppForm), AppForm);
+    SetStartWindowsCreated(true);
     QObject::connect(AppForm, &TAppForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
 
     InstallCommandSeam(AppForm);

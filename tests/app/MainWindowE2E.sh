@@ -40,10 +40,12 @@ wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
-# Starts one instance; $1 names its command file and log.
+# Starts one instance; $1 names its command file and log. The sample cameras it starts
+# with point at this machine, so the start sequence reaches no outside host.
 start_program() {
     env SKERROW_PROGRAM_DIR="$work/program" XDG_CONFIG_HOME="$work/config" HOME="$work/home" \
         XDG_DESKTOP_DIR="$work/desktop" SKERROW_COMMAND_FILE="$work/$1.command" \
+        SKERROW_SAMPLE_CAMERAS="127.0.0.1;127.0.0.1;127.0.0.1" \
         QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LANG=C \
         "$program" >"$work/$1.log" 2>&1 &
 }
