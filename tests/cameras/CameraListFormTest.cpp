@@ -2,12 +2,14 @@
 // through Qt Test as a user would.
 
 #include "app/CameraListHost.h"
+#include "app/StartWindows.h"
 #include "app/main.h"
 #include "cameras/CamList.h"
 #include "cameras/CamPassword.h"
 #include "cameras/SampleCamList.h"
 #include "cameras/cameditform.h"
 #include "cameras/cameralistform.h"
+#include "detector/detectionsettings.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
 
@@ -56,12 +58,14 @@ protected:
         testenv::App();
         CamListInitialization();
         TRVCamera::WebcamListerForTests = [](QStringList& list) { list << QStringLiteral("Cam A"); };
+        SetStartWindowsCreated(false);
     }
 
     void TearDown() override
     {
         List = nullptr;
         Main.reset();
+        SetStartWindowsCreated(false);
         TRVCamera::WebcamListerForTests = nullptr;
         testenv::RefuseDialogs();
     }
@@ -127,6 +131,14 @@ protected:
         QApplication::processEvents();
         delete check;
         return seen;
+    }
+
+    QStringList Choice() const
+    {
+        QStringList items;
+        for (int i = 0; i < Main->cmbCameras->count(); ++i)
+            items << Main->cmbCameras->itemText(i);
+        return items;
     }
 
     static void Type(QLineEdit* edit, const QString& text)
@@ -264,12 +276,37 @@ TEST_F(CameraListFormTest, SaveWritesSixKeyedFieldsAndReloadsTheList)
     EXPECT_EQ(ListFile(), Bom + lines.join("\r\n").toUtf8() + "\r\n");
     EXPECT_EQ(CameraListLines, lines);
     EXPECT_TRUE(Main->TimerCamLoad->isActive());
-    // The controller now lists the saved aliases after the webcams.
-    CamListLoader->Load(Main->cmbCameras, false, false);
-    QStringList choice;
-    for (int i = 0; i < Main->cmbCameras->count(); ++i)
-        choice << Main->cmbCameras->itemText(i);
-    EXPECT_EQ(choice, QStringList({ "Cam A", "", "Alias=Upper", "alias= a", "s" }));
+}
+
+TEST_F(CameraListFormTest, AfterSaveTheStartSequenceShowsTheSavedCamerasAfterTheWebcams)
+{
+    // A camera that refuses at once, so the start sequence starts nothing that lasts.
+    testenv::TFolders::Write(Folders.Program() + "/settings.ini", "[Settings]\r\nLastCamera=Yard\r\n");
+    Start(Bom + "alias=Yard|url=http://127.0.0.1:1/|host=|port=|login=|password=\r\n");
+    FormDetectionSettings = new TFormDetectionSettings(Main.get(), Main.get());
+    SetStartWindowsCreated(true);
+    const auto startSequenceRan = [&] {
+        return QTest::qWaitFor([&] { return !Main->TimerCamLoad->isActive(); }, 10000);
+    };
+    ASSERT_TRUE(startSequenceRan());
+    EXPECT_EQ(Choice(), QStringList({ "Cam A", "Yard" }));
+
+    Show();
+    List->ButtonAdd->click();
+    Fill(*FormCamEdit, { "Gate (axis)", "", "192.0.2.7", "8080", "admin", "gate secret" });
+    FormCamEdit->Button1->click();
+    List->ButtonSave->click();
+    ASSERT_TRUE(startSequenceRan());
+    EXPECT_EQ(Choice(), QStringList({ "Cam A", "Yard", "Gate (axis)" }));
+    EXPECT_EQ(Main->cmbCameras->currentText(), "Yard");
+    EXPECT_FALSE(ListFile().contains("gate secret"));
+
+    // An empty list leaves the webcams alone.
+    SelectRows({ 0, 1 });
+    List->ButtonDelete->click();
+    List->ButtonSave->click();
+    ASSERT_TRUE(startSequenceRan());
+    EXPECT_EQ(Choice(), QStringList({ "Cam A" }));
 }
 
 TEST_F(CameraListFormTest, PasswordIsMaskedEverywhereAndSavedProtected)
@@ -400,8 +437,6 @@ TEST_F(CameraListFormTest, SavingAnEmptyListWritesNoLinesAndNoSamples)
 
     EXPECT_EQ(ListFile(), Bom);
     EXPECT_TRUE(CameraListLines.isEmpty());
-    CamListLoader->Load(Main->cmbCameras, false, false);
-    EXPECT_EQ(Main->cmbCameras->count(), 1);
 }
 
 TEST_F(CameraListFormTest, FailedWriteShowsTheErrorAndChangesNothingSoSaveCanBeRepeated)
