@@ -165,6 +165,13 @@ private:
     void StopCameraAndWait();
 
     bool FCameraStopped = false;
+
+    // The alarm tick's snapshot step, and its save-failure report state: set once a
+    // failing save has been reported, cleared by a save that works, a new folder text
+    // or ticking "Save Image:".
+    void SaveAlarmSnapshot();
+    bool FSaveFailureReported = false;
+    bool FSaveFailureBoxOpen = false;
 };
 
 // The one main window, created first by the entry point; set when its creation starts.

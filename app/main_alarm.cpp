@@ -3,8 +3,11 @@
 
 #include "app/SettingsIni.h"
 #include "app/main.h"
+#include "detector/Snapshot.h"
+#include "platform/camera/RVCamera.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -21,10 +24,29 @@ void storeAndFlush(const QString& key, const QString& value)
     SettingsIni->UpdateFile();
 }
 
+// Holds a flag set for as long as it lives.
+class TFlagWhileAlive
+{
+public:
+    explicit TFlagWhileAlive(bool& flag)
+        : FFlag(flag)
+    {
+        FFlag = true;
+    }
+    ~TFlagWhileAlive() { FFlag = false; }
+    TFlagWhileAlive(const TFlagWhileAlive&) = delete;
+    TFlagWhileAlive& operator=(const TFlagWhileAlive&) = delete;
+
+private:
+    bool& FFlag;
+};
+
 } // namespace
 
 void TAppForm::CheckBox1Click(QObject*)
 {
+    if (CheckBox1->isChecked())
+        FSaveFailureReported = false;
     SettingsIni->WriteSwitch(SettingsSection, "SaveImage", CheckBox1->isChecked());
     SettingsIni->UpdateFile();
 
@@ -55,6 +77,7 @@ void TAppForm::CheckBox2Click(QObject*)
 
 void TAppForm::EditSaveChange(QObject*)
 {
+    FSaveFailureReported = false;
     storeAndFlush(QStringLiteral("SaveImageDirectory"), EditSave->text());
 }
 
@@ -65,12 +88,47 @@ void TAppForm::EditSoundChange(QObject*)
 
 void TAppForm::Button3Click(QObject*)
 {
+    // Opens at the folder picked last, whatever the edit holds now.
+    const QString picked
+        = ui::PickFolder(this, QStringLiteral("Select folder:"), QStringLiteral("Select"), SaveImageDir);
+    if (picked.isEmpty())
+        return;
+    SaveImageDir = picked;
+    EditSave->setText(picked);
 }
 
 void TAppForm::Button4Click(QObject*)
 {
+    if (OpenDialog1.Execute(this))
+        EditSound->setText(OpenDialog1.FileName);
 }
 
 void TAppForm::TimerAlarmTimer(QObject*)
 {
+    if (CheckBox2->isChecked() && FDetected)
+        PlayAlarmSound(EditSound->text());
+    if (CheckBox1->isChecked())
+        SaveAlarmSnapshot();
+}
+
+void TAppForm::SaveAlarmSnapshot()
+{
+    const std::unique_ptr<TRVMBitmap> picture = RVCamera1->GetSnapShot();
+    if (!picture || picture->Empty())
+        return;
+    QString failure;
+    try {
+        const QString name = JoinSnapshotPath(EditSave->text(), SnapshotFileName(SnapshotNow()));
+        SaveSnapshot(*picture, GetUniqueFileName(name));
+        FSaveFailureReported = false;
+        return;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    // The box runs a nested loop in which this tick keeps firing: one box at a time.
+    if (FSaveFailureReported || FSaveFailureBoxOpen)
+        return;
+    FSaveFailureReported = true;
+    const TFlagWhileAlive boxOpen(FSaveFailureBoxOpen);
+    ui::MessageBox(this, failure, QApplication::applicationName(), QMessageBox::Critical);
 }

@@ -13,7 +13,7 @@ libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 gstreamer1.0-plugins-ugly
 ffmpeg sox xvfb xauth x11-utils imagemagick xdg-utils
-qemu-system-x86 busybox-static cpio
+qemu-system-x86 busybox-static cpio linux-image-amd64
 "
 
 SUDO=""

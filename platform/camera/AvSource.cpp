@@ -1,12 +1,17 @@
-// Streams and files through libavformat. MJPEG pictures are decoded by
-// libjpeg-turbo straight into BGRA; other codecs by libavcodec and swscale.
+// Streams, files and webcams through libavformat and libavdevice. MJPEG pictures are
+// decoded by libjpeg-turbo straight into BGRA; other codecs and raw webcam pictures by
+// libavcodec and swscale.
 
 #include "platform/camera/CameraStream.h"
 #include "platform/camera/CameraUrl.h"
 #include "platform/camera/JpegDecoder.h"
+#include "platform/camera/V4l2Device.h"
+
+#include <linux/videodev2.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -26,7 +31,10 @@ void SilenceLibraries()
 {
     // FFmpeg's messages may hold addresses with the camera's login: none are written.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback([](void*, int, const char*, va_list) {}); });
+    std::call_once(once, [] {
+        av_log_set_callback([](void*, int, const char*, va_list) {});
+        avdevice_register_all();
+    });
 }
 
 std::string AvError(int code)
@@ -101,6 +109,10 @@ public:
         FInterrupt.Context = &context;
         FKind = FConfig.IsFile ? TSourceKind::File : SourceKindOf(FConfig.Url);
         FShown = FKind == TSourceKind::File ? FilePathOf(FConfig.Url) : WithoutUserInfo(FConfig.Url);
+        if (!FConfig.WebcamDevice.empty()) {
+            FKind = TSourceKind::Webcam;
+            FShown = FConfig.WebcamDevice;
+        }
     }
 
     TSourceResult Run()
@@ -150,13 +162,27 @@ private:
                 av_dict_set(&options, "rtsp_transport", rtspTransport, 0);
             av_dict_set(&options, "analyzeduration", "1000000", 0);
             av_dict_set(&options, "probesize", "500000", 0);
+        } else if (FKind == TSourceKind::Webcam) {
+            // In blocking mode the v4l2 input never looks at the interrupt callback.
+            raw->flags |= AVFMT_FLAG_NONBLOCK;
+            if (FPreferMjpeg)
+                av_dict_set(&options, "input_format", "mjpeg", 0);
         } else {
             av_dict_set(&options, "protocol_whitelist", "file", 0);
         }
         std::unique_ptr<AVDictionary, DictFree> owned(options);
+        const AVInputFormat* input = nullptr;
+        if (FKind == TSourceKind::Webcam) {
+            input = av_find_input_format("video4linux2");
+            if (!input) {
+                avformat_free_context(raw);
+                code = AVERROR_DEMUXER_NOT_FOUND;
+                return false;
+            }
+        }
         FInterrupt.Arm(FConfig.ConnectTimeout);
         AVDictionary* pass = owned.release();
-        code = avformat_open_input(&raw, address.c_str(), nullptr, &pass);
+        code = avformat_open_input(&raw, address.c_str(), input, &pass);
         av_dict_free(&pass);
         if (code < 0)
             return false; // avformat_open_input frees the context on failure
@@ -164,8 +190,37 @@ private:
         return true;
     }
 
+    bool OpenWebcam()
+    {
+        try {
+            // A camera that offers MJPEG gives its full picture rate in it.
+            FPreferMjpeg = TV4l2Device(FShown).HasPixelFormat(V4L2_PIX_FMT_MJPEG);
+        } catch (const std::exception&) {
+            FPreferMjpeg = false; // the open below tells why
+        }
+        int code = 0;
+        if (OpenWith(FShown, nullptr, code))
+            return true;
+        if (code == AVERROR(EBUSY))
+            Fail(rvssConnectFailed, "The webcam " + FShown + " is busy: another program is using it");
+        else if (code == AVERROR(ENOENT) || code == AVERROR(ENODEV) || code == AVERROR(ENXIO))
+            Fail(rvssNoDevice, "The webcam " + FShown + " is not connected");
+        else if (code == AVERROR(EACCES) || code == AVERROR(EPERM))
+            Fail(rvssConnectFailed, "No permission to use the webcam " + FShown);
+        else if (FInterrupt.TimedOut)
+            Fail(rvssConnectFailed, "The webcam " + FShown + " did not answer");
+        else
+            Fail(rvssConnectFailed, "Could not open the webcam " + FShown + ": " + AvError(code));
+        return false;
+    }
+
     bool Open()
     {
+        if (FKind == TSourceKind::Webcam) {
+            if (!OpenWebcam())
+                return false;
+            return OpenVideo(false);
+        }
         std::string address;
         if (FKind == TSourceKind::File)
             address = "file:" + FilePathOf(FConfig.Url);
@@ -188,8 +243,15 @@ private:
         FPicture = FKind == TSourceKind::Http && IsPictureFormat(format->iformat);
         if (FPicture)
             return true;
-        const bool known = std::strcmp(format->iformat->name, "mpjpeg") == 0;
-        if (!known) {
+        return OpenVideo(std::strcmp(format->iformat->name, "mpjpeg") != 0);
+    }
+
+    // The video stream and its decoder; a webcam's input describes its stream in full.
+    bool OpenVideo(bool probe)
+    {
+        AVFormatContext* format = FFormat.get();
+        int code = 0;
+        if (probe) {
             FInterrupt.Arm(FConfig.ConnectTimeout);
             code = avformat_find_stream_info(format, nullptr);
             if (code < 0) {
@@ -242,6 +304,18 @@ private:
             const int code = av_read_frame(FFormat.get(), packet.get());
             if (FContext.Aborted())
                 return Fail(rvssOK, {});
+            if (FKind == TSourceKind::Webcam && code < 0) {
+                if (code != AVERROR(EAGAIN)) {
+                    if (code == AVERROR(ENODEV) || code == AVERROR(EIO) || code == AVERROR(ENXIO))
+                        return Fail(rvssStreamLost, "The webcam " + FShown + " was disconnected");
+                    return Fail(rvssStreamLost, "The webcam " + FShown + " broke off: " + AvError(code));
+                }
+                if (Clock::now() - FLastPicture > FConfig.ReadTimeout)
+                    return Fail(rvssStreamLost, "The webcam " + FShown + " stopped sending pictures");
+                if (!FContext.Sleep(std::chrono::milliseconds(5)))
+                    return Fail(rvssOK, {});
+                continue;
+            }
             if (code < 0) {
                 if (FKind == TSourceKind::File) {
                     if (code != AVERROR_EOF)
@@ -359,6 +433,7 @@ private:
     bool FTurbo = false;
     bool FCodecTried = false;
     bool FCodecReady = false;
+    bool FPreferMjpeg = false;
     AVRational FTimeBase { 1, 1 };
     double FFrameStep = 0.04;
     double FNextAt = 0;

@@ -17,6 +17,7 @@ struct TStreamConfig {
     std::string UserPassword;
     std::vector<std::string> ImageUrls; // cycled still images; empty for a stream
     std::string Agent;
+    std::string WebcamDevice; // the video node of a webcam; empty for every other source
     bool IsFile = false;
     std::chrono::milliseconds ConnectTimeout { 10000 };
     std::chrono::milliseconds ReadTimeout { 10000 };
@@ -45,7 +46,7 @@ public:
     virtual void Deliver(std::shared_ptr<TRVMBitmap> frame) = 0;
 };
 
-// HTTP streams, RTSP and files through FFmpeg; an HTTP address that holds one
+// HTTP streams, RTSP, files and webcams through FFmpeg; an HTTP address that holds one
 // picture turns into a still-image poll.
 TSourceResult RunAvSource(TStreamContext& context);
 // Still images fetched in turn at a steady pace until stopped.

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-enum class TSourceKind { Http, Rtsp, File, Unsupported };
+// Webcam is never an address's kind: a webcam is played by its video node.
+enum class TSourceKind { Http, Rtsp, File, Webcam, Unsupported };
 
 // http(s) and rtsp(s) by their scheme, "file:" and plain paths (no scheme) as files.
 TSourceKind SourceKindOf(const std::string& url);

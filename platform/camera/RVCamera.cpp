@@ -4,8 +4,10 @@
 #include "platform/camera/CameraStream.h"
 #include "platform/camera/CameraUrl.h"
 #include "platform/camera/CameraWorker.h"
+#include "platform/camera/V4l2Device.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -183,21 +185,33 @@ void TRVCamera::StartStream(std::unique_ptr<TStreamConfig> config, bool webcam)
                 OnVideoStart(this);
         });
         TSourceResult result;
-        if (!self.Aborted()) {
-            if (webcam) {
-                result.Status = RunWebcam(self, index, result.Error);
-            } else if (shared->Url.empty() && shared->ImageUrls.empty()) {
+        // A webcam's node is looked up when it starts: devices come and go.
+        std::optional<TStreamConfig> webcamConfig;
+        if (webcam && !self.Aborted()) {
+            const std::vector<TV4l2Node> nodes = ListCaptureNodes();
+            if (index >= 0 && static_cast<size_t>(index) < nodes.size()) {
+                webcamConfig = *shared;
+                webcamConfig->WebcamDevice = nodes[static_cast<size_t>(index)].Path;
+            } else {
+                result.Status = rvssNoDevice;
+                result.Error = nodes.empty() ? "No webcam is connected"
+                                             : "There is no webcam number " + std::to_string(index + 1);
+            }
+        }
+        const TStreamConfig& source = webcamConfig ? *webcamConfig : *shared;
+        if (!self.Aborted() && result.Status == rvssOK) {
+            if (!webcam && shared->Url.empty() && shared->ImageUrls.empty()) {
                 result.Status = rvssNoDevice;
                 result.Error = "No camera address is set";
             } else {
-                TStreamRun run(self, *shared, onGetImage, this, *FOutput, [this] {
+                TStreamRun run(self, source, onGetImage, this, *FOutput, [this] {
                     FQueue.Call([this] {
                         if (OnStartVideoStream)
                             OnStartVideoStream(this);
                     });
                 });
                 try {
-                    result = RunNetworkSource(run);
+                    result = webcam ? RunAvSource(run) : RunNetworkSource(run);
                 } catch (const std::exception& e) {
                     result.Status = rvssStreamLost;
                     result.Error = e.what();

@@ -1,7 +1,8 @@
 #pragma once
 // The camera component: plays a network camera (an HTTP MJPEG stream, a still
-// picture polled at a steady pace, several still pictures in turn, RTSP) or a local
-// file, each stream on a worker thread of its own.
+// picture polled at a steady pace, several still pictures in turn, RTSP), a webcam
+// (V4L2, by its position in FillVideoDeviceList) or a local file, each stream on a
+// worker thread of its own, and searches a host and port for a camera by make.
 //
 // Threads:
 // - Properties, commands and waits belong to the user-interface thread.
@@ -76,7 +77,7 @@ public:
 
     // --- Bounds of a network stream.
     std::chrono::milliseconds ConnectTimeout { 10000 };
-    std::chrono::milliseconds ReadTimeout { 10000 }; // silence that ends a stream
+    std::chrono::milliseconds ReadTimeout { 10000 }; // silence that ends a stream, a webcam's too
     std::chrono::milliseconds StillImageInterval { 200 };
     int ReconnectAttempts = 3;
     std::chrono::milliseconds ReconnectPause { 1000 };
@@ -150,9 +151,7 @@ private:
     TStreamConfig MakeConfig(const QString& url) const;
     void Reap(std::vector<std::shared_ptr<TCameraWorker>>& workers);
     static bool AnyRunning(const std::vector<std::shared_ptr<TCameraWorker>>& workers);
-    // Webcams: filled in by the webcam layer.
     static void ListWebcams(QStringList& list);
-    int RunWebcam(TCameraWorker& worker, int index, std::string& error);
     // The probe of a search, on its worker thread.
     static TSearchResult RunSearch(TCameraWorker& worker, const TSearchJob& job);
 

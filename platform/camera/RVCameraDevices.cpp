@@ -1,21 +1,32 @@
-// Webcams and the camera search by make: the places the webcam layer and the
-// search probes fill. Until then no webcam is listed or played, and every search
-// ends at once as not found.
+// Webcams and the camera search by make, as the component's worker threads run them.
 
+#include "platform/camera/CameraSearch.h"
 #include "platform/camera/CameraWorker.h"
 #include "platform/camera/RVCamera.h"
+#include "platform/camera/V4l2Device.h"
 
-void TRVCamera::ListWebcams(QStringList&)
+#include <algorithm>
+
+void TRVCamera::ListWebcams(QStringList& list)
 {
+    for (const TV4l2Node& node : ListCaptureNodes())
+        list.append(QString::fromUtf8(node.Name.c_str()));
 }
 
-int TRVCamera::RunWebcam(TCameraWorker&, int, std::string& error)
+TRVCamera::TSearchResult TRVCamera::RunSearch(TCameraWorker& worker, const TSearchJob& job)
 {
-    error = "Webcams cannot be played by this build";
-    return rvssNoDevice;
-}
-
-TRVCamera::TSearchResult TRVCamera::RunSearch(TCameraWorker&, const TSearchJob&)
-{
-    return {};
+    TCameraSearchRequest request;
+    request.Host = job.Host;
+    request.Port = job.Port;
+    request.UserName = job.UserName;
+    request.UserPassword = job.UserPassword;
+    request.Agent = job.Agent;
+    request.Makes = job.Types;
+    request.ConnectTimeout = std::min(request.ConnectTimeout, job.ConnectTimeout);
+    TSearchResult result;
+    if (const auto url = SearchCameraByMake(request, [&worker] { return worker.Aborted(); })) {
+        result.Status = rvsrFound;
+        result.URL = QString::fromStdString(*url);
+    }
+    return result;
 }

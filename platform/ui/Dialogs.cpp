@@ -56,7 +56,7 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QString PickFolder(QWidget* parent, const QString& title, const QString& okCaption, const QString& startPath)
 {
     if (HasDialogHook())
-        return AskHook({DialogKind::PickFolder, title, {}, startPath, QMessageBox::NoIcon}).Path;
+        return AskHook({DialogKind::PickFolder, title, {}, startPath, QMessageBox::NoIcon, {}, {okCaption}}).Path;
     QFileDialog dialog(parent, title, startPath);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -24,7 +24,8 @@ struct DialogRequest {
     QString StartPath;          // start folder or file of a picker
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     // A message box's buttons in the order they were created (NoButton for one that is
-    // not a standard button), their captions as shown, and the default one.
+    // not a standard button), their captions as shown (a folder picker's OK caption), and
+    // the default one.
     QList<QMessageBox::StandardButton> Buttons = {};
     QStringList ButtonTexts = {};
     QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;

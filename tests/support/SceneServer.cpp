@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 namespace skerrow::test
 {
@@ -121,6 +122,12 @@ SceneServer::SceneServer()
             sink.write(reinterpret_cast<const char*>(jpeg->data()), jpeg->size() / 2);
             return false;
         });
+    });
+    FServer->set_pre_routing_handler([this](const httplib::Request& q, httplib::Response&) {
+        std::unique_lock lock(FMutex);
+        FRequests.push_back(q.target);
+        FWake.wait(lock, [this] { return !FHold || FStopping; });
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     FServer->Get("/control", [this](const httplib::Request& q, httplib::Response& r) {
         std::lock_guard lock(FMutex);
@@ -251,6 +258,48 @@ void SceneServer::QueuePart(SpecialPart part)
 {
     std::lock_guard lock(FMutex);
     FQueued.push_back(part);
+}
+
+namespace
+{
+
+std::string PathPattern(const std::string& path)
+{
+    std::string pattern;
+    for (const char c : path.substr(0, path.find('?'))) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+} // namespace
+
+void SceneServer::ServeStreamAt(const std::string& path)
+{
+    FServer->Get(PathPattern(path), [this](const httplib::Request& q, httplib::Response& r) { ServeStream(q, r); });
+}
+
+void SceneServer::ServeStillAt(const std::string& path)
+{
+    FServer->Get(PathPattern(path), [this](const httplib::Request& q, httplib::Response& r) {
+        if (Authorized(q, r))
+            ServeStill(RenderJpeg(GetScene()), r);
+    });
+}
+
+void SceneServer::SetHoldRequests(bool hold)
+{
+    std::lock_guard lock(FMutex);
+    FHold = hold;
+    FWake.notify_all();
+}
+
+std::vector<std::string> SceneServer::Requests() const
+{
+    std::lock_guard lock(FMutex);
+    return FRequests;
 }
 
 int SceneServer::FramesSent() const

@@ -66,6 +66,14 @@ public:
     Scene GetScene() const;
     void MoveSquare(int x, int y);
 
+    // Before Start: the path (its query left aside) serves the stream or the still too.
+    void ServeStreamAt(const std::string& path);
+    void ServeStillAt(const std::string& path);
+    // Every request waits unanswered while held (until released or the server stops).
+    void SetHoldRequests(bool hold);
+    // The path and query of every request so far, in the order they came.
+    std::vector<std::string> Requests() const;
+
     // Faults. CloseAfter: each stream ends after that many frames (0: never).
     void SetCloseAfter(int frames);
     // After that many streams, /video.mjpg answers 503 (0: no limit).
@@ -100,6 +108,8 @@ private:
     int FCloseAfter = 0;
     int FMaxStreams = 0;
     bool FStall = false;
+    bool FHold = false;
+    std::vector<std::string> FRequests;
     AuthKind FAuth = AuthKind::None;
     std::string FUser;
     std::string FPassword;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QMetaObject>
+#include <QTemporaryDir>
 
 using namespace camtest;
 using skerrow::test::AuthKind;
@@ -143,6 +144,8 @@ struct FailingSource {
 TEST_F(CameraHttp, DeadSourcesEndWithAnError)
 {
     skerrow::test::SilentPort silent;
+    Camera.ConnectTimeout = std::chrono::milliseconds(3000);
+    Camera.ReadTimeout = std::chrono::milliseconds(1500);
     const std::vector<FailingSource> cases = {
         { "stall after headers", [](SceneServer& s) { s.SetStallAfterHeaders(true); },
             [](SceneServer& s, int) { return s.Url(); }, rvssConnectFailed },
@@ -369,17 +372,27 @@ TEST_F(CameraHttp, NoThreadIsLeftAfterTheCameraIsGone)
     EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= before; }, std::chrono::seconds(5)));
 }
 
-TEST_F(CameraHttp, WebcamAndSearchPlacesBehaveUntilFilled)
+TEST_F(CameraHttp, NoWebcamEndsAtOnceAndASearchWithoutCameraEndsAsNotFound)
 {
+    QTemporaryDir noDevices;
+    qputenv("SKERROW_VIDEO_DEVICE_DIR", noDevices.path().toLocal8Bit());
     QStringList devices { "stale" };
     Camera.FillVideoDeviceList(devices);
     EXPECT_TRUE(devices.isEmpty());
+    TRVCamera::WebcamListerForTests = [](QStringList& list) {
+        list << "first"
+             << "second";
+    };
+    Camera.FillVideoDeviceList(devices);
+    TRVCamera::WebcamListerForTests = nullptr;
+    EXPECT_EQ(devices, (QStringList { "first", "second" }));
 
     Camera.DeviceType = rvdtWebCamera;
     Camera.PlayVideoStream();
     Camera.WaitForVideo();
+    qunsetenv("SKERROW_VIDEO_DEVICE_DIR");
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssNoDevice });
-    EXPECT_FALSE(Camera.ErrorText().isEmpty());
+    EXPECT_EQ(Camera.ErrorText(), "No webcam is connected");
 
     std::vector<int> found;
     bool searchingInEvent = true;
@@ -389,6 +402,7 @@ TEST_F(CameraHttp, WebcamAndSearchPlacesBehaveUntilFilled)
     };
     Camera.URL = "http://127.0.0.1/old";
     Camera.CameraHost = "127.0.0.1";
+    Camera.CameraPort = static_cast<uint16_t>(Server.Port()); // a server, but no camera path
     Camera.SearchCamera(rvctAxis);
     EXPECT_TRUE(Camera.Searching());
     EXPECT_TRUE(Camera.URL.isEmpty());

@@ -99,8 +99,10 @@ struct Recorder {
 // A camera set up for tests: short bounds so a broken source ends quickly.
 inline void ShortBounds(TRVCamera& camera)
 {
-    camera.ConnectTimeout = std::chrono::milliseconds(3000);
-    camera.ReadTimeout = std::chrono::milliseconds(1500);
+    // Generous: a loaded machine (or a sanitizer build) must never turn a live loopback
+    // camera into a time-out. Tests of dead sources set short bounds of their own.
+    camera.ConnectTimeout = std::chrono::milliseconds(20000);
+    camera.ReadTimeout = std::chrono::milliseconds(10000);
     camera.StillImageInterval = std::chrono::milliseconds(30);
     camera.ReconnectAttempts = 0;
     camera.ReconnectPause = std::chrono::milliseconds(100);
