@@ -4,6 +4,7 @@
 #include "cameras/CamList.h"
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
+#include "platform/camera/RVWebCamDialog.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -88,6 +89,9 @@ void TAppForm::BuildComponents()
     RVCamera1->setObjectName(QStringLiteral("RVCamera1"));
     RVCamera1->Agent = QStringLiteral("IP Camera");
     RVCamera1->CommandMode = rvsmNoWait;
+    RVWebCamDialog1 = new TRVWebCamDialog(this);
+    RVWebCamDialog1->setObjectName(QStringLiteral("RVWebCamDialog1"));
+    RVWebCamDialog1->Camera = RVCamera1;
     RVCamView1 = new TRVCamView(client);
     RVCamView1->setObjectName(QStringLiteral("RVCamView1"));
     RVCamView1->SetVideoSource(RVCamera1);

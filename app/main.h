@@ -27,6 +27,7 @@ class QToolButton;
 class TImageCollection;
 class TRVCamView;
 class TRVCamera;
+class TRVWebCamDialog;
 class TVirtualImageList;
 
 // The window message the detector posts when the detected state changes.
@@ -39,6 +40,9 @@ extern QString DefaultAlarmFile; // the program's folder + "/alarm.mp3"
 
 // The file version "major.minor"; a version of all bits set means no readable version.
 QString FormatAppVersion(uint32_t fileVersion);
+
+// The online-help path of a product: ASCII capitals lower-cased, each blank a "-".
+QString HelpSlug(const QString& Product);
 
 class TAppForm : public QMainWindow, public TAlarmSound, public TMotionDetector
 {
@@ -91,6 +95,7 @@ public:
     ui::TOpenDialog OpenDialog1;
     QToolButton* ButtonPlay = nullptr;
     QToolButton* ButtonStop = nullptr;
+    TRVWebCamDialog* RVWebCamDialog1 = nullptr;
 
     // The form's own events.
     void FormCreate(QObject* Sender);
@@ -172,6 +177,13 @@ private:
     void SaveAlarmSnapshot();
     bool FSaveFailureReported = false;
     bool FSaveFailureBoxOpen = false;
+
+    // The start sequence's bindings of the camera and the controller.
+    void BindCameraToController();
+    void UnbindController();
+    bool FControllerBound = false;
+    // Set when destruction starts: late status texts and enable requests are ignored.
+    bool FDestroying = false;
 };
 
 // The one main window, created first by the entry point; set when its creation starts.

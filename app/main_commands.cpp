@@ -18,22 +18,7 @@ void TAppForm::DetectionSettings1Click(QObject*)
 void TAppForm::Button1Click(QObject*)
 {
 }
-void TAppForm::ButtonPlayClick(QObject*)
-{
-}
-void TAppForm::ButtonStopClick(QObject*)
-{
-}
 void TAppForm::CameraList1Click(QObject*)
-{
-}
-void TAppForm::WebcamSettings1Click(QObject*)
-{
-}
-void TAppForm::ResettoDefaults1Click(QObject*)
-{
-}
-void TAppForm::Help2Click(QObject*)
 {
 }
 void TAppForm::UpdateNotifications1Click(QObject*)
@@ -48,23 +33,6 @@ void TAppForm::SendFeedback1Click(QObject*)
 void TAppForm::About1Click(QObject*)
 {
 }
-void TAppForm::cmbCamerasChange(QObject*)
-{
-}
-void TAppForm::EnableControls(bool)
-{
-}
-void TAppForm::TimerCamLoadTimer(QObject*)
-{
-}
 void TAppForm::TimerCheckerTimer(QObject*)
-{
-}
-
-void TAppForm::StatusChange(TRVCamera*, const QString&)
-{
-}
-
-void TAppForm::RVCamera1SearchComplete(QObject*, int32_t)
 {
 }

@@ -10,7 +10,9 @@
 
 TAppForm::~TAppForm()
 {
+    FDestroying = true;
     FormDestroy(this);
+    UnbindController();
     if (AppForm == this)
         AppForm = nullptr;
 }

@@ -1,6 +1,7 @@
 // The program's entry point.
 
 #include "app/CommandSeam.h"
+#include "app/StartWindows.h"
 #include "app/main.h"
 #include "cameras/CamList.h"
 #include "detector/detectionsettings.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     // The order is fixed: the main window first, then the windows that read from it.
     const auto mainWindow = std::make_unique<TAppForm>();
     FormDetectionSettings = new TFormDetectionSettings(AppForm, AppForm);
+    SetStartWindowsCreated(true);
     QObject::connect(AppForm, &TAppForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
 
     InstallCommandSeam(AppForm);

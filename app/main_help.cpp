@@ -1,0 +1,49 @@
+// Online Help and Reset to Defaults.
+
+#include "app/main.h"
+#include "cameras/CamList.h"
+#include "platform/os/AppGlobals.h"
+#include "platform/os/Paths.h"
+#include "platform/ui/Shell.h"
+#include "services/translation.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+QString HelpSlug(const QString& Product)
+{
+    QString slug = Product;
+    for (QChar& c : slug) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+        else if (c == u' ')
+            c = u'-';
+    }
+    return slug;
+}
+
+void TAppForm::Help2Click(QObject*)
+{
+    // The browser's answer is not awaited; a page that cannot be opened is ignored.
+    ui::OpenWebPage(QStringLiteral("http://") + os::MakerHost() + QStringLiteral("/help/") + HelpSlug(AppProduct)
+        + QStringLiteral("/"));
+}
+
+void TAppForm::ResettoDefaults1Click(QObject*)
+{
+    const int answer = ConfirmDialog(TranslateText(QStringLiteral("Restart Application?")), TDialogType::Confirmation,
+        TDialogButton::Yes | TDialogButton::No, TranslateText(QStringLiteral("Confirmation")),
+        { TranslateText(QStringLiteral("Yes")), TranslateText(QStringLiteral("No")) });
+    if (answer != ModalResult::Yes)
+        return;
+
+    QFile::remove(AppDataPath + QStringLiteral("list.txt"));
+    QFile::remove(AppDataPath + QStringLiteral("settings.ini"));
+    QCoreApplication::processEvents();
+    ui::StartProgram(QCoreApplication::applicationFilePath(), {});
+
+    // The window is then destroyed without its close handler; its destruction stops
+    // the camera and waits for the stream before the frames go.
+    SetApplicationTerminated(true);
+    QCoreApplication::exit(0);
+}

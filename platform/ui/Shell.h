@@ -1,0 +1,34 @@
+#pragma once
+// Handing things to the desktop: web pages to the default browser, and programs started
+// on their own. Each request goes to the hook instead when a test has set one.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace ui
+{
+
+enum class ShellKind { OpenWebPage, StartProgram };
+
+struct ShellRequest {
+    ShellKind Kind = ShellKind::OpenWebPage;
+    QString Target; // the address, or the program file
+    QStringList Arguments = {};
+};
+
+// Returns whether the request was handed over.
+using ShellHook = std::function<bool(const ShellRequest&)>;
+
+// Replaces the desktop by the hook (nullptr restores it). UI thread only.
+void SetShellHook(ShellHook hook);
+
+// Opens an http or https address in the default browser; any other address is refused.
+// Returns false when refused or when the desktop could not take it; nothing is shown.
+bool OpenWebPage(const QString& address);
+
+// Starts the program with exactly these arguments, detached and without a shell.
+bool StartProgram(const QString& program, const QStringList& arguments);
+
+} // namespace ui
