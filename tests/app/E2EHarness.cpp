@@ -275,8 +275,10 @@ Program::Program(const Display& display, const Folders& folders, const std::stri
         { "DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "SKERROW_PROGRAM_DIR=" + folders.Program(),
             "XDG_CONFIG_HOME=" + folders.Root + "/config", "HOME=" + folders.Root + "/home",
             "XDG_DESKTOP_DIR=" + folders.Desktop(), "SKERROW_COMMAND_FILE=" + FCommand,
-            // Nothing leaves the machine: the maker's host is a closed loopback port.
-            "SKERROW_MAKER_HOST=127.0.0.1:9", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + FSound });
+            // Nothing leaves the machine: the maker's host is a closed loopback port and the
+            // sample cameras written into a new list are this machine.
+            "SKERROW_MAKER_HOST=127.0.0.1:9", "SKERROW_SAMPLE_CAMERAS=127.0.0.1;127.0.0.1;127.0.0.1",
+            "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + FSound });
     FProcess = std::make_unique<Process>(std::vector<std::string> { SKERROW_E2E_PROGRAM }, env, FLog);
 }
 
