@@ -219,6 +219,14 @@ void WaitSoundTime(const Program& p, std::chrono::milliseconds span)
     EXPECT_TRUE(WaitUntil([&] { return SoundFrames(p) >= target; }, span * 10 + 10s)) << "the sound output stalled";
 }
 
+// Closes the settings window through its "Close" button so that it no longer covers the view.
+void CloseSettings(Program& p)
+{
+    p.Command("click FormDetectionSettings.Button1");
+    const State s = p.WaitForState([](const State& st) { return !HasWindow(st, "Settings"); }, 20s);
+    ASSERT_FALSE(HasWindow(s, "Settings")) << "the settings window did not close";
+}
+
 bool Detected(const State& s)
 {
     return Value(s, "detected") == "1";
@@ -390,6 +398,7 @@ TEST_F(ProgramWithCamera, NoiseLevelHidesASmallMotionAndShowDisplaysTheEdgePictu
 
     p->Command("click AppForm.Button2");
     p->Command("value FormDetectionSettings.tbNoise 10");
+    CloseSettings(*p);
     State s = p->WaitForState([](const State& st) { return !Detected(st); }, 20s);
     ASSERT_FALSE(Detected(s));
     // It stays undetected while the motion goes on.
@@ -401,8 +410,10 @@ TEST_F(ProgramWithCamera, NoiseLevelHidesASmallMotionAndShowDisplaysTheEdgePictu
 
     // The edge filter, shown: a grey picture, dark where the scene is flat.
     ASSERT_TRUE(camera->Control("shade=230&wobble=0"));
+    p->Command("click AppForm.Button2");
     p->Command("check FormDetectionSettings.cbEdgeDetect on");
     p->Command("check FormDetectionSettings.cbFilter on");
+    CloseSettings(*p);
     WaitSoundTime(*p, 1000ms);
     s = p->Query();
     const QImage shot = display.Screenshot(ShotPath("settings-edge-picture"));
@@ -441,8 +452,10 @@ TEST_F(ProgramWithCamera, SecondCameraIsChosenWithItsStatusTextsAndRememberedAft
         30s);
     auto history = SplitTabs(Value(s, "history"));
     history.erase(history.begin(), history.begin() + static_cast<long>(before));
-    const std::vector<std::string> expected { "Stopping video stream...", "Video stream is finished",
-        "Playing video stream...", "Preparing to receive video...", "Playing" };
+    // Stopping a network camera's stream sends no text of its own; its end event
+    // arrives during the wait, before the new stream starts.
+    const std::vector<std::string> expected { "Video stream is finished", "Playing video stream...",
+        "Preparing to receive video...", "Playing" };
     EXPECT_EQ(history, expected);
     EXPECT_EQ(Value(s, "camera"), "Bright");
     WaitSoundTime(*p, 500ms);
