@@ -37,12 +37,14 @@ wait_for() {
     done
 }
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# CPU seconds of the ended children of this shell, user + system.
+# CPU seconds of the ended children of this shell, user + system, from the output of
+# `times` saved by the caller: in a pipe or a command substitution `times` runs in a
+# subshell, which has no children.
 child_cpu() {
-    times | awk 'NR == 2 {
+    awk 'NR == 2 {
         t = 0
         for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
-        print t }'
+        print t }' "$work/times"
 }
 now() { awk '{ print $1 }' /proc/uptime; }
 kv() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
@@ -92,8 +94,10 @@ for size in $sizes; do
     echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
     wait "$app" || true
 
+    times >"$work/times"
     cpu0=$(child_cpu)
     ffmpeg -nostdin -loglevel error -i "$url" -t "$seconds" -pix_fmt bgra -f null - 2>"$dir/ffmpeg.log" || true
+    times >"$work/times"
     ref=$(awk -v a="$(child_cpu)" -v b="$cpu0" -v s="$seconds" 'BEGIN { printf "%.3f", (a - b) / s }')
     kill "$spid" 2>/dev/null || true
     wait "$spid" 2>/dev/null || true
