@@ -60,7 +60,8 @@ protected:
     std::unique_ptr<Program> Start(const std::string& name)
     {
         auto p = std::make_unique<Program>(display, folders, name);
-        const State s = p->WaitForState([](const State& st) { return HasWindow(st, MainTitle); }, 30s);
+        // Generous: a start on a 10 MB list line takes many seconds on a busy two-core machine.
+        const State s = p->WaitForState([](const State& st) { return HasWindow(st, MainTitle); }, 90s);
         EXPECT_TRUE(HasWindow(s, MainTitle)) << "the main window did not appear\n" << p->Log();
         return p;
     }
@@ -219,6 +220,20 @@ void WaitSoundTime(const Program& p, std::chrono::milliseconds span)
     EXPECT_TRUE(WaitUntil([&] { return SoundFrames(p) >= target; }, span * 10 + 10s)) << "the sound output stalled";
 }
 
+// Takes screenshots until one shows what pred looks for (the view repaints on the
+// program's own clock); the last one taken.
+QImage WaitForScreen(const Display& display, const std::string& name, const std::function<bool(const QImage&)>& pred)
+{
+    QImage shot;
+    WaitUntil(
+        [&] {
+            shot = display.Screenshot(ShotPath(name));
+            return !shot.isNull() && pred(shot);
+        },
+        30s);
+    return shot;
+}
+
 // Closes the settings window through its "Close" button so that it no longer covers the view.
 void CloseSettings(Program& p)
 {
@@ -293,8 +308,8 @@ TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
     ASSERT_TRUE(camera->Control("wobble=64"));
     s = p->WaitForState(Detected, 20s);
     ASSERT_TRUE(Detected(s)) << "motion was not detected";
-    WaitSoundTime(*p, 500ms);
-    const QImage moving = display.Screenshot(ShotPath("alarm-2-moving"));
+    const QImage moving = WaitForScreen(
+        display, "alarm-2-moving", [&](const QImage& shot) { return FindRed(shot, ViewRect(s)).Count > 100; });
     const RedPixels red = FindRed(moving, ViewRect(s));
     EXPECT_GT(red.Count, 100);
     // The moving square covers scene x 64..256 and y 56..184; its cells (32 x 24) reach
@@ -303,8 +318,8 @@ TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
     EXPECT_TRUE(allowed.contains(red.Bounds)) << "outline outside the square's cells";
     EXPECT_TRUE(red.Bounds.contains(OnScreen(picture, 160, 120))) << "outline does not surround the square";
 
-    const SoundTrack during = SoundTrack::Read(p->SoundFile());
-    const long first = during.FirstLoud();
+    long first = -1;
+    WaitUntil([&] { return (first = SoundTrack::Read(p->SoundFile()).FirstLoud()) >= 0; }, 20s);
     ASSERT_GE(first, 0) << "no alarm sound during motion";
     EXPECT_GE(static_cast<size_t>(first), motionAt) << "the sound started before the motion";
     std::cout << "sound started " << (first - static_cast<long>(motionAt)) * 1000 / SoundRate
@@ -323,7 +338,9 @@ TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
     EXPECT_LT(static_cast<size_t>(last), endAt + SoundRate * (ToneLength.count() + 500) / 1000)
         << "the sound went on after the motion ended";
     EXPECT_EQ(after.FirstLoud(static_cast<size_t>(last) + 1), -1);
-    EXPECT_EQ(FindRed(display.Screenshot(ShotPath("alarm-3-still-again")), ViewRect(s)).Count, 0);
+    const QImage again = WaitForScreen(
+        display, "alarm-3-still-again", [&](const QImage& shot) { return FindRed(shot, ViewRect(s)).Count == 0; });
+    EXPECT_EQ(FindRed(again, ViewRect(s)).Count, 0) << "the outline stays after the motion ended";
     Exit(*p);
 }
 
@@ -414,18 +431,21 @@ TEST_F(ProgramWithCamera, NoiseLevelHidesASmallMotionAndShowDisplaysTheEdgePictu
     p->Command("check FormDetectionSettings.cbEdgeDetect on");
     p->Command("check FormDetectionSettings.cbFilter on");
     CloseSettings(*p);
-    WaitSoundTime(*p, 1000ms);
     s = p->Query();
-    const QImage shot = display.Screenshot(ShotPath("settings-edge-picture"));
     const QRect picture = PictureOnScreen(s);
     int grey = 0, dark = 0, total = 0;
-    for (int y = picture.top() + 2; y < picture.bottom() - 2; y += 3)
-        for (int x = picture.left() + 2; x < picture.right() - 2; x += 3) {
-            const QRgb c = shot.pixel(x, y);
-            ++total;
-            grey += std::abs(qRed(c) - qGreen(c)) <= 8 && std::abs(qGreen(c) - qBlue(c)) <= 8;
-            dark += qGray(c) < 50;
-        }
+    auto measure = [&](const QImage& shot) {
+        grey = dark = total = 0;
+        for (int y = picture.top() + 2; y < picture.bottom() - 2; y += 3)
+            for (int x = picture.left() + 2; x < picture.right() - 2; x += 3) {
+                const QRgb c = shot.pixel(x, y);
+                ++total;
+                grey += std::abs(qRed(c) - qGreen(c)) <= 8 && std::abs(qGreen(c) - qBlue(c)) <= 8;
+                dark += qGray(c) < 50;
+            }
+        return total > 0 && grey * 100 / total > 95 && dark * 100 / total > 60;
+    };
+    WaitForScreen(display, "settings-edge-picture", measure);
     ASSERT_GT(total, 0);
     EXPECT_GT(grey * 100 / total, 95) << "the shown picture is not grey";
     // Unfiltered, the background is grey level 100; edges of a flat area are dark.
@@ -458,9 +478,9 @@ TEST_F(ProgramWithCamera, SecondCameraIsChosenWithItsStatusTextsAndRememberedAft
         "Preparing to receive video...", "Playing" };
     EXPECT_EQ(history, expected);
     EXPECT_EQ(Value(s, "camera"), "Bright");
-    WaitSoundTime(*p, 500ms);
-    const QImage shot = display.Screenshot(ShotPath("choice-bright-camera"));
     const QRect picture = PictureOnScreen(s);
+    const QImage shot = WaitForScreen(
+        display, "choice-bright-camera", [&](const QImage& img) { return qGray(img.pixel(picture.center())) > 190; });
     EXPECT_GT(qGray(shot.pixel(picture.center())), 190) << "the view does not show the second camera";
     Exit(*p);
     EXPECT_NE(ReadFile(DataFile("settings.ini")).find("LastCamera=Bright\r\n"), std::string::npos);
