@@ -1,18 +1,150 @@
 #include "app/CommandSeam.h"
 
+#include "app/main.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
+
+namespace
+{
+
+QWidget* findWindow(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+// "WINDOW.WIDGET": an enabled control of that name in that window, else null.
+template <class T> T* findControl(const QString& path)
+{
+    const qsizetype dot = path.indexOf(u'.');
+    if (dot < 0)
+        return nullptr;
+    QWidget* window = findWindow(path.left(dot));
+    if (!window)
+        return nullptr;
+    T* control = window->findChild<T*>(path.mid(dot + 1));
+    return control && control->isEnabled() ? control : nullptr;
+}
+
+QString joined(const QStringList& items)
+{
+    QStringList cleaned;
+    for (const QString& item : items)
+        cleaned << QString(item).replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+    return cleaned.join(u'\t');
+}
+
+void writeState(QWidget* window, const QStringList& history, const QString& path)
+{
+    QStringList lines;
+    auto* bar = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    lines << QStringLiteral("status=") + joined({ bar ? bar->currentMessage() : QString() });
+    lines << QStringLiteral("history=") + joined(history);
+    if (auto* combo = window->findChild<QComboBox*>(QStringLiteral("cmbCameras"))) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        lines << QStringLiteral("cameras=") + joined(items);
+        lines << QStringLiteral("camera=") + joined({ combo->currentText() });
+        lines << QStringLiteral("cameraEnabled=") + QString::number(combo->isEnabled() ? 1 : 0);
+    }
+    if (auto* form = qobject_cast<TAppForm*>(window))
+        lines << QStringLiteral("detected=") + QString::number(form->FDetected.load() ? 1 : 0);
+    if (auto* view = window->findChild<QWidget*>(QStringLiteral("RVCamView1"))) {
+        const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+        lines << QStringLiteral("view=%1,%2,%3,%4")
+                     .arg(origin.x())
+                     .arg(origin.y())
+                     .arg(view->width())
+                     .arg(view->height());
+    }
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            titles << w->windowTitle();
+    lines << QStringLiteral("windows=") + joined(titles);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write((lines.join(u'\n') + u'\n').toUtf8());
+    file.commit();
+}
+
+void runCommand(QWidget* window, const QStringList& history, const QString& line)
+{
+    const qsizetype space = line.indexOf(u' ');
+    const QString verb = space < 0 ? line : line.left(space);
+    const QString rest = space < 0 ? QString() : line.mid(space + 1);
+    const qsizetype space2 = rest.indexOf(u' ');
+    const QString target = space2 < 0 ? rest : rest.left(space2);
+    const QString argument = space2 < 0 ? QString() : rest.mid(space2 + 1);
+
+    if (verb == u"click") {
+        if (auto* button = findControl<QAbstractButton>(target))
+            button->click();
+    } else if (verb == u"check") {
+        auto* box = findControl<QAbstractButton>(target);
+        if (box && box->isCheckable() && box->isChecked() != (argument == u"on"))
+            box->click();
+    } else if (verb == u"text") {
+        if (auto* edit = findControl<QLineEdit>(target))
+            edit->setText(argument);
+    } else if (verb == u"choose") {
+        auto* combo = findControl<QComboBox>(target);
+        bool ok = false;
+        const int index = argument.toInt(&ok);
+        if (combo && ok && index >= 0 && index < combo->count()) {
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        }
+    } else if (verb == u"value") {
+        auto* slider = findControl<QAbstractSlider>(target);
+        bool ok = false;
+        const int value = argument.toInt(&ok);
+        if (slider && ok)
+            slider->setValue(value);
+    } else if (verb == u"close") {
+        if (QWidget* w = findWindow(target))
+            w->close();
+    } else if (verb == u"state") {
+        writeState(window, history, rest);
+    } else if (auto* action = window->findChild<QAction*>(line); action && action->isEnabled()) {
+        action->trigger();
+    }
+}
+
+} // namespace
 
 void InstallCommandSeam(QWidget* window)
 {
     const QString path = QString::fromLocal8Bit(qgetenv("SKERROW_COMMAND_FILE"));
     if (path.isEmpty())
         return;
+    auto history = std::make_shared<QStringList>();
+    if (auto* bar = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
+        QObject::connect(bar, &QStatusBar::messageChanged, window, [history](const QString& text) {
+            if (!text.isEmpty())
+                *history << text;
+        });
     auto* poll = new QTimer(window);
     poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, window, [window, path] {
+    QObject::connect(poll, &QTimer::timeout, window, [window, path, history] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
@@ -20,11 +152,12 @@ void InstallCommandSeam(QWidget* window)
         file.close();
         QFile::remove(path);
         for (const QByteArray& line : lines) {
-            const QString name = QString::fromUtf8(line.trimmed());
-            if (name.isEmpty())
-                continue;
-            if (auto* action = window->findChild<QAction*>(name); action && action->isEnabled())
-                action->trigger();
+            // Only the line end is cut off: an edit's new text may end in blanks.
+            QByteArray command = line;
+            if (command.endsWith('\r'))
+                command.chop(1);
+            if (!command.trimmed().isEmpty())
+                runCommand(window, *history, QString::fromUtf8(command));
         }
     });
     poll->start();

@@ -1,7 +1,26 @@
 #pragma once
 // A seam for end-to-end tests: when SKERROW_COMMAND_FILE names a file, the program
-// polls for it, and each line of it names a menu item of the window (by its object
-// name, "Exit1") that is then chosen as if by the user. The file is removed once read.
+// polls for it and runs each of its lines as if the user had done it. The file is
+// removed once read. A line is one of:
+//
+//   Exit1                        choose the main window's menu item of that object name
+//   click  WINDOW.WIDGET         press a button
+//   check  WINDOW.WIDGET on|off  click a check box when it is not in that state
+//   text   WINDOW.WIDGET TEXT    replace an edit's text (the rest of the line, maybe empty)
+//   choose WINDOW.WIDGET N       pick item N of a combo box
+//   value  WINDOW.WIDGET N       move a slider
+//   close  WINDOW                close a window as its close box does
+//   state  PATH                  write the window's state to PATH (see below)
+//
+// WINDOW is the object name of a top-level window (AppForm, FormDetectionSettings,
+// FormCameraList); WIDGET the object name of a control in it. Commands naming nothing
+// that exists, or a disabled control, do nothing.
+//
+// The state file, written whole (a temporary file renamed over PATH), holds UTF-8
+// lines "key=value": status (the status bar's text), history (every status text shown
+// so far, separated by tabs), cameras (the camera choice's items, tabs), camera (the
+// chosen item), cameraEnabled, detected (0 or 1), view (the camera view's rectangle on
+// the screen: x,y,width,height) and windows (the titles of the visible windows, tabs).
 
 class QWidget;
 

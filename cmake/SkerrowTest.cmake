@@ -1,15 +1,21 @@
 include(GoogleTest)
 
-# skerrow_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [THREADED])
+# skerrow_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [THREADED] [E2E])
 # One GoogleTest executable; each of its tests becomes a CTest test.
-# THREADED marks tests that the ThreadSanitizer build runs too.
+# THREADED marks tests that the ThreadSanitizer build runs too. E2E marks tests that
+# start the real program on a display: labelled e2e instead of unit, and left out of the
+# sanitizer runs.
 function(skerrow_add_test name)
-  cmake_parse_arguments(T "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "THREADED;E2E" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # TestEnvironment.cpp sets the offscreen display and the silent audio driver, also
   # when a test program is run by hand.
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE skerrow_options GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
-  set(labels unit ${T_LABELS})
+  if(T_E2E)
+    set(labels e2e nosanitize ${T_LABELS})
+  else()
+    set(labels unit ${T_LABELS})
+  endif()
   if(T_THREADED)
     list(APPEND labels threaded)
     set_property(GLOBAL APPEND PROPERTY SKERROW_THREADED_TESTS ${name})

@@ -61,8 +61,15 @@ app_pid=$!
 # other restored keys come first, LastCamera keeps its place.
 stored_choice() { grep -q 'LastCamera=Scene' "$work/program/settings.ini" && grep -q 'PlaySoundFile=' "$work/program/settings.ini"; }
 wait_for 200 stored_choice || fail "the start sequence did not store the camera it chose"
-# Let a few frames arrive before the picture is taken.
-sleep 2
+# The picture is taken once the first frame is on screen.
+playing() {
+    echo "state $work/state" >"$work/app.command.tmp" && mv "$work/app.command.tmp" "$work/app.command"
+    wait_for 100 test -f "$work/state" || return 1
+    grep -q '^status=Playing$' "$work/state" && return 0
+    rm -f "$work/state"
+    return 1
+}
+wait_for 30 playing || fail "the chosen camera did not reach \"Playing\""
 shot="$outdir/startsequence.png"
 import -window root "$shot" || fail "no screenshot"
 echo "screenshot of the playing camera: $shot"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -66,7 +67,8 @@ std::vector<uint8_t> RenderJpeg(const Scene& scene)
 {
     const int w = std::max(1, scene.Width);
     const int h = std::max(1, scene.Height);
-    std::vector<uint8_t> gray(static_cast<size_t>(w) * static_cast<size_t>(h), scene.Background);
+    const auto background = static_cast<uint8_t>(std::clamp(scene.Background, 0, 255));
+    std::vector<uint8_t> gray(static_cast<size_t>(w) * static_cast<size_t>(h), background);
     if (scene.Textured) {
         uint32_t seed = 12345;
         for (int y = 0; y < h; ++y)
@@ -79,7 +81,8 @@ std::vector<uint8_t> RenderJpeg(const Scene& scene)
     }
     for (int y = std::max(0, scene.SquareY); y < std::min(h, scene.SquareY + scene.SquareSize); ++y)
         for (int x = std::max(0, scene.SquareX); x < std::min(w, scene.SquareX + scene.SquareSize); ++x)
-            gray[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 250;
+            gray[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]
+                = static_cast<uint8_t>(scene.SquareShade);
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
@@ -128,16 +131,38 @@ SceneServer::SceneServer()
     });
     FServer->Get("/control", [this](const httplib::Request& q, httplib::Response& r) {
         std::lock_guard lock(FMutex);
-        auto number = [&](const char* key, int& field) {
-            if (q.has_param(key))
-                field = std::stoi(q.get_param_value(key));
+        Scene scene = FScene;
+        // Every value is checked before any is applied, so a bad request changes nothing.
+        const struct {
+            const char* key;
+            int* field;
+            int min;
+            int max;
+        } fields[] = {
+            { "x", &scene.SquareX, -8192, 8192 },
+            { "y", &scene.SquareY, -8192, 8192 },
+            { "size", &scene.SquareSize, 0, 8192 },
+            { "w", &scene.Width, 1, 8192 },
+            { "h", &scene.Height, 1, 8192 },
+            { "fps", &scene.Fps, 1, 240 },
+            { "shade", &scene.SquareShade, 0, 255 },
+            { "bg", &scene.Background, 0, 255 },
+            { "wobble", &scene.Wobble, -8192, 8192 },
         };
-        number("x", FScene.SquareX);
-        number("y", FScene.SquareY);
-        number("size", FScene.SquareSize);
-        number("w", FScene.Width);
-        number("h", FScene.Height);
-        number("fps", FScene.Fps);
+        for (const auto& f : fields) {
+            if (!q.has_param(f.key))
+                continue;
+            const std::string text = q.get_param_value(f.key);
+            int value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size() || value < f.min || value > f.max) {
+                r.status = 400;
+                r.set_content(std::string("bad value for ") + f.key + "\n", "text/plain");
+                return;
+            }
+            *f.field = value;
+        }
+        FScene = scene;
         r.set_content("OK\n", "text/plain");
     });
 }
@@ -380,7 +405,9 @@ void SceneServer::ServeStream(const httplib::Request& request, httplib::Response
             }
             if (FStopping || (FCloseAfter > 0 && *sent >= FCloseAfter))
                 return false;
-            const Scene scene = FScene;
+            Scene scene = FScene;
+            if (*sent % 2)
+                scene.SquareX += scene.Wobble;
             std::optional<SpecialPart> special;
             if (!FQueued.empty()) {
                 special = FQueued.front();

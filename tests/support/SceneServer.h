@@ -5,8 +5,8 @@
 //
 // Endpoints: /video.mjpg (multipart stream), /still.jpg (the scene as one picture),
 // /image/N.jpg (a still whose background shade is ImageShade(N)), /truncated.jpg
-// (a picture cut short of its Content-Length), /control?x=&y=&size=&w=&h=&fps= (moves
-// the scene; never asks for a login).
+// (a picture cut short of its Content-Length), /control?x=&y=&size=&w=&h=&fps=&shade=&bg=&wobble=
+// (changes the scene; never asks for a login; a bad value answers 400 and changes nothing).
 
 #include <condition_variable>
 #include <cstdint>
@@ -33,7 +33,11 @@ struct Scene {
     int SquareX = 40;
     int SquareY = 40;
     int SquareSize = 40;
-    uint8_t Background = 128;
+    int Background = 128; // grey level 0..255
+    int SquareShade = 250; // grey level 0..255
+    // Every second frame of a stream shows the square this many pixels to the right:
+    // motion that lasts as long as it is set (0: a still scene).
+    int Wobble = 0;
     bool Textured = false; // a fine pattern that compresses like a real picture
 };
 

@@ -1,14 +1,16 @@
 // skerrow-scene-server: a test camera on 127.0.0.1 for trying the program by hand.
-// Moves of the scene go through http://127.0.0.1:PORT/control?x=..&y=..&size=..&w=..&h=..&fps=..
+// Changes of the scene go through http://127.0.0.1:PORT/control?x=..&y=..&size=..&w=..&h=..&fps=..
+// &shade=..&bg=..&wobble=.. ; --demo alternates a still scene and a moving square by itself.
 
 #include "tests/support/SceneServer.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 namespace
 {
@@ -17,7 +19,7 @@ volatile std::sig_atomic_t gStop = 0;
 
 void Usage()
 {
-    std::fprintf(stderr, "usage: skerrow-scene-server [--port N] [--size WxH] [--fps N]\n");
+    std::fprintf(stderr, "usage: skerrow-scene-server [--port N] [--size WxH] [--fps N] [--textured] [--demo]\n");
 }
 
 } // namespace
@@ -25,10 +27,19 @@ void Usage()
 int main(int argc, char** argv)
 {
     int port = 0;
+    bool demo = false;
     skerrow::test::Scene scene;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--textured") {
+            scene.Textured = true;
+            continue;
+        }
+        if (arg == "--demo") {
+            demo = true;
+            continue;
+        }
         if (arg == "--port" && value) {
             port = std::atoi(value);
         } else if (arg == "--fps" && value) {
@@ -44,6 +55,12 @@ int main(int argc, char** argv)
         Usage();
         return 2;
     }
+    if (demo) {
+        // A square large enough to outline several cells at once.
+        scene.SquareSize = scene.Height * 2 / 5;
+        scene.SquareX = scene.Width / 5;
+        scene.SquareY = scene.Height / 4;
+    }
     std::signal(SIGINT, [](int) { gStop = 1; });
     std::signal(SIGTERM, [](int) { gStop = 1; });
     skerrow::test::SceneServer server;
@@ -56,8 +73,22 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", server.Url().c_str());
     std::fflush(stdout);
-    while (!gStop)
-        pause();
+    // Demo: four seconds still, four seconds of a square jumping to and fro, again and again.
+    const auto start = std::chrono::steady_clock::now();
+    bool moving = false;
+    while (!gStop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!demo)
+            continue;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        const bool nowMoving = seconds.count() % 8 >= 4;
+        if (nowMoving != moving) {
+            moving = nowMoving;
+            skerrow::test::Scene s = server.GetScene();
+            s.Wobble = moving ? s.Width / 5 : 0;
+            server.SetScene(s);
+        }
+    }
     server.Stop();
     return 0;
 }
