@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Placement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -183,11 +184,7 @@ void TFormDetectionSettings::ShowSettings()
 {
     if (!FPlaced) {
         // Centred over the main window the first time; where the user moves it after that.
-        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-        QRect area = owner ? owner->frameGeometry() : QRect();
-        if (!owner || !owner->isVisible())
-            area = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        ui::CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
         FPlaced = true;
     }
     show();
