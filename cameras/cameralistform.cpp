@@ -155,14 +155,7 @@ void TFormCameraList::BindHandlers()
 
 void TFormCameraList::ShowList()
 {
-    if (!FPlaced) {
-        // Centred over the main window the first time; where the user moves it after that.
-        ui::CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
-        FPlaced = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    ui::ShowModeless(this, FPlaced);
 }
 
 void TFormCameraList::FormCreate(QObject*)

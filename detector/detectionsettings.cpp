@@ -182,14 +182,7 @@ void TFormDetectionSettings::BindHandlers()
 
 void TFormDetectionSettings::ShowSettings()
 {
-    if (!FPlaced) {
-        // Centred over the main window the first time; where the user moves it after that.
-        ui::CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
-        FPlaced = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    ui::ShowModeless(this, FPlaced);
 }
 
 std::string TFormDetectionSettings::GridWidthText() const

@@ -18,4 +18,15 @@ void CentreOver(QWidget* window, const QWidget* owner)
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
+void ShowModeless(QWidget* window, bool& placed)
+{
+    if (!placed) {
+        CentreOver(window, window->parentWidget() ? window->parentWidget()->window() : nullptr);
+        placed = true;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace ui
