@@ -24,18 +24,3 @@ void TAppForm::CameraList1Click(QObject*)
 {
     ShowFormCameraList();
 }
-void TAppForm::UpdateNotifications1Click(QObject*)
-{
-}
-void TAppForm::Language1Click(QObject*)
-{
-}
-void TAppForm::SendFeedback1Click(QObject*)
-{
-}
-void TAppForm::About1Click(QObject*)
-{
-}
-void TAppForm::TimerCheckerTimer(QObject*)
-{
-}
