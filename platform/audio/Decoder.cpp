@@ -1,4 +1,5 @@
 #include "platform/audio/Decoder.h"
+#include "platform/av/AvResource.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,29 +12,6 @@ namespace audio {
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-
-std::string errorText(int err)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return buf;
-}
-
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
     throw DecodeError("Cannot play \"" + path + "\": " + why);
@@ -43,11 +21,11 @@ std::string errorText(int err)
 
 struct Decoder::State {
     std::string path;
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
-    std::unique_ptr<SwrContext, SwrFreer> swr;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    av::FormatPtr format;
+    av::CodecPtr codec;
+    av::SwrPtr swr;
+    av::PacketPtr packet{av_packet_alloc()};
+    av::FramePtr frame{av_frame_alloc()};
     int stream = -1;
     bool draining = false;
     bool finished = false;
@@ -81,7 +59,7 @@ void Decoder::State::convert(std::vector<int16_t>& out, const AVFrame* f)
         if (err >= 0)
             err = swr_init(swr.get());
         if (err < 0)
-            fail(path, errorText(err));
+            fail(path, av::ErrorText(err));
     }
     const int room = swr_get_out_samples(swr.get(), f->nb_samples);
     if (room <= 0)
@@ -144,11 +122,11 @@ Decoder::Decoder(const std::string& path)
     int err = avformat_open_input(&raw, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (err < 0)
-        fail(path, errorText(err));
+        fail(path, av::ErrorText(err));
     d->format.reset(raw);
     err = avformat_find_stream_info(d->format.get(), nullptr);
     if (err < 0)
-        fail(path, errorText(err));
+        fail(path, av::ErrorText(err));
     const AVCodec* codec = nullptr;
     d->stream = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (d->stream < 0 || !codec)
@@ -160,7 +138,7 @@ Decoder::Decoder(const std::string& path)
     if (err >= 0)
         err = avcodec_open2(d->codec.get(), codec, nullptr);
     if (err < 0)
-        fail(path, errorText(err));
+        fail(path, av::ErrorText(err));
     // The first decoded samples prove the file plays.
     while (Samples.empty() && DecodeMore()) {
     }

@@ -2,6 +2,7 @@
 // decoded by libjpeg-turbo straight into BGRA; other codecs and raw webcam pictures by
 // libavcodec and swscale.
 
+#include "platform/av/AvResource.h"
 #include "platform/camera/CameraStream.h"
 #include "platform/camera/CameraUrl.h"
 #include "platform/camera/JpegDecoder.h"
@@ -36,32 +37,6 @@ void SilenceLibraries()
         avdevice_register_all();
     });
 }
-
-std::string AvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct SwsFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct DictFree {
-    void operator()(AVDictionary* d) const { av_dict_free(&d); }
-};
 
 // The interrupt callback: a stop, or a wait that ran past its deadline.
 struct Interrupt {
@@ -170,7 +145,7 @@ private:
         } else {
             av_dict_set(&options, "protocol_whitelist", "file", 0);
         }
-        std::unique_ptr<AVDictionary, DictFree> owned(options);
+        av::DictPtr owned(options);
         const AVInputFormat* input = nullptr;
         if (FKind == TSourceKind::Webcam) {
             input = av_find_input_format("video4linux2");
@@ -210,7 +185,7 @@ private:
         else if (FInterrupt.TimedOut)
             Fail(rvssConnectFailed, "The webcam " + FShown + " did not answer");
         else
-            Fail(rvssConnectFailed, "Could not open the webcam " + FShown + ": " + AvError(code));
+            Fail(rvssConnectFailed, "Could not open the webcam " + FShown + ": " + av::ErrorText(code));
         return false;
     }
 
@@ -236,7 +211,7 @@ private:
             else if (FInterrupt.TimedOut)
                 Fail(rvssConnectFailed, "No answer from " + FShown);
             else
-                Fail(rvssConnectFailed, "Could not open " + FShown + ": " + AvError(code));
+                Fail(rvssConnectFailed, "Could not open " + FShown + ": " + av::ErrorText(code));
             return false;
         }
         AVFormatContext* format = FFormat.get();
@@ -255,7 +230,7 @@ private:
             FInterrupt.Arm(FConfig.ConnectTimeout);
             code = avformat_find_stream_info(format, nullptr);
             if (code < 0) {
-                Fail(rvssNoVideo, "Could not read " + FShown + ": " + AvError(code));
+                Fail(rvssNoVideo, "Could not read " + FShown + ": " + av::ErrorText(code));
                 return false;
             }
         }
@@ -295,7 +270,7 @@ private:
 
     TSourceResult ReadLoop()
     {
-        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        av::PacketPtr packet(av_packet_alloc());
         if (!packet)
             return Fail(rvssStreamLost, "Out of memory");
         FLastPicture = Clock::now();
@@ -308,7 +283,7 @@ private:
                 if (code != AVERROR(EAGAIN)) {
                     if (code == AVERROR(ENODEV) || code == AVERROR(EIO) || code == AVERROR(ENXIO))
                         return Fail(rvssStreamLost, "The webcam " + FShown + " was disconnected");
-                    return Fail(rvssStreamLost, "The webcam " + FShown + " broke off: " + AvError(code));
+                    return Fail(rvssStreamLost, "The webcam " + FShown + " broke off: " + av::ErrorText(code));
                 }
                 if (Clock::now() - FLastPicture > FConfig.ReadTimeout)
                     return Fail(rvssStreamLost, "The webcam " + FShown + " stopped sending pictures");
@@ -319,7 +294,7 @@ private:
             if (code < 0) {
                 if (FKind == TSourceKind::File) {
                     if (code != AVERROR_EOF)
-                        return Fail(rvssStreamLost, "Could not read " + FShown + ": " + AvError(code));
+                        return Fail(rvssStreamLost, "Could not read " + FShown + ": " + av::ErrorText(code));
                     DecodeWithCodec(nullptr);
                     return Fail(rvssOK, {});
                 }
@@ -328,7 +303,7 @@ private:
                 // A malformed part: the demuxer finds the next boundary on the next read.
                 if (code == AVERROR_INVALIDDATA && FKind == TSourceKind::Http && ++FBadReads < 100)
                     continue;
-                return Fail(rvssStreamLost, "The stream from " + FShown + " broke off: " + AvError(code));
+                return Fail(rvssStreamLost, "The stream from " + FShown + " broke off: " + av::ErrorText(code));
             }
             FBadReads = 0;
             if (packet->stream_index == FStream)
@@ -422,10 +397,10 @@ private:
     std::string FShown;
     Interrupt FInterrupt;
     TSourceResult FResult;
-    std::unique_ptr<AVFormatContext, FormatCloser> FFormat;
-    std::unique_ptr<AVCodecContext, CodecCloser> FCodec;
-    std::unique_ptr<AVFrame, FrameFree> FDecoded;
-    std::unique_ptr<SwsContext, SwsFree> FSws;
+    av::FormatPtr FFormat;
+    av::CodecPtr FCodec;
+    av::FramePtr FDecoded;
+    av::SwsPtr FSws;
     TJpegDecoder FJpeg;
     int FStream = -1;
     int FBadReads = 0;
