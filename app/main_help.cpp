@@ -5,6 +5,7 @@
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Shell.h"
+#include "services/ConfirmDialog.h"
 #include "services/translation.h"
 
 #include <QCoreApplication>

@@ -12,6 +12,11 @@ if(SKERROW_SANITIZE)
   target_compile_options(skerrow_options INTERFACE
     -fsanitize=${SKERROW_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(skerrow_options INTERFACE -fsanitize=${SKERROW_SANITIZE})
+  if(SKERROW_FUZZ)
+    # Coverage for libFuzzer in every library; Qt's classes trip the vptr check.
+    target_compile_options(skerrow_options INTERFACE -fsanitize=fuzzer-no-link -fno-sanitize=vptr)
+    target_link_options(skerrow_options INTERFACE -fno-sanitize=vptr)
+  endif()
 else()
   # Fortify needs optimisation, and clashes with the sanitizers' interceptors.
   target_compile_definitions(skerrow_options INTERFACE

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds from scratch and runs every test: a normal build, an AddressSanitizer +
 # UndefinedBehaviorSanitizer build, a ThreadSanitizer build of the threaded tests, and a
-# short libFuzzer run of the parsers (scripts/fuzz.sh).
+# short libFuzzer run of the parsers (scripts/fuzz.sh); on the way, a check that the core
+# libraries link no widgets (scripts/check-core.sh).
 # Exits non-zero when any of them fails.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -29,6 +30,7 @@ run_ctest() {
 mkdir -p build
 echo "== normal build =="
 if configure_and_build build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+    ./scripts/check-core.sh build/test || status=1
     run_ctest build/test || status=1
 else
     status=1

@@ -1,6 +1,6 @@
 #include "app/DataFolder.h"
 
-#include "tests/support/QtTestEnv.h"
+#include "tests/support/TestFolders.h"
 
 #include <QFileInfo>
 

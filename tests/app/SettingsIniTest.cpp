@@ -1,6 +1,6 @@
 #include "app/SettingsIni.h"
 
-#include "tests/support/QtTestEnv.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 

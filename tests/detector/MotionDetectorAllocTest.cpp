@@ -15,6 +15,12 @@ std::atomic<bool> gCounting { false };
 std::atomic<long> gAllocations { 0 };
 } // namespace
 
+// These replace the global operators, so free() does meet what this operator new returned;
+// GCC sees both bodies in one position-independent executable and warns all the same.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size)
 {
     if (gCounting.load(std::memory_order_relaxed))

@@ -1,5 +1,5 @@
 #include "platform/ui/Dialogs.h"
-#include "services/translation.h"
+#include "services/ConfirmDialog.h"
 
 #include <QApplication>
 #include <QPushButton>

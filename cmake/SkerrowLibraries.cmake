@@ -1,0 +1,80 @@
+# skerrow_folder_libraries(<name> CORE <file>... [EXCLUDE <file>...])
+# A folder's two libraries: skerrow_<name>_core from the listed sources, which must not
+# reach Qt Widgets (scripts/check-core.sh checks it), and skerrow_<name> from every other
+# source of the folder (windows, timers and whatever joins the folder later), which
+# links the core. EXCLUDE names sources of neither (an entry point). Each folder then
+# states what the two link.
+function(skerrow_folder_libraries name)
+  cmake_parse_arguments(L "" "" "CORE;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(core_sources)
+  foreach(file IN LISTS L_CORE)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    if(NOT path IN_LIST sources)
+      message(FATAL_ERROR "${name}: the core source ${file} does not exist")
+    endif()
+    list(APPEND core_sources ${path})
+  endforeach()
+  list(REMOVE_ITEM sources ${core_sources})
+  foreach(file IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+
+  add_library(skerrow_${name}_core STATIC ${core_sources})
+  set_property(GLOBAL APPEND PROPERTY SKERROW_CORE_LIBRARIES skerrow_${name}_core)
+  target_include_directories(skerrow_${name}_core PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(skerrow_${name}_core PUBLIC skerrow_options)
+
+  add_library(skerrow_${name} STATIC ${sources})
+  target_link_libraries(skerrow_${name} PUBLIC skerrow_${name}_core)
+  set_target_properties(skerrow_${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# Everything a target links, directly or through the libraries it links, as a list of
+# target and library names in out_var.
+function(_skerrow_link_closure target out_var)
+  set(seen)
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(imported ${current} IMPORTED)
+    set(links)
+    if(NOT imported)
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(usage ${current} INTERFACE_LINK_LIBRARIES)
+    if(usage)
+      list(APPEND links ${usage})
+    endif()
+    foreach(link IN LISTS links)
+      # A static library's private links are kept as $<LINK_ONLY:name>.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT link MATCHES "[$<>]")
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_ITEM seen ${target})
+  set(${out_var} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Writes core-links.txt in the build folder: a line per core library (the folders'
+# skerrow_*_core and the platform layers meant for them) with everything it links.
+# scripts/check-core.sh reads it.
+function(skerrow_write_core_links)
+  get_property(folders GLOBAL PROPERTY SKERROW_CORE_LIBRARIES)
+  set(text "")
+  foreach(target skerrow_rtl skerrow_frame skerrow_os ${folders})
+    _skerrow_link_closure(${target} links)
+    list(JOIN links " " links)
+    string(APPEND text "${target}: ${links}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/core-links.txt "${text}")
+endfunction()
