@@ -31,12 +31,6 @@ namespace
 constexpr int ClientWidth = 541;
 constexpr int ClientHeight = 500;
 
-// Runs a handler the way the framework does: an uncaught failure goes to the error box.
-template <class F> auto guarded(F handler)
-{
-    return [handler] { ui::SafeCall(handler); };
-}
-
 QWidget* makePanel(QWidget* parent, const char* name, int height)
 {
     auto* panel = new QWidget(parent);
@@ -253,42 +247,43 @@ void TAppForm::BindHandlers()
     // The frame handler runs on the camera's worker thread; it must not open a box there.
     RVCamera1->OnGetImage = [this](QObject* Sender, TRVMBitmap* img) { RVCamera1GetImage(Sender, img); };
     RVCamera1->OnSearchComplete
-        = [this](QObject* Sender, int Status) { ui::SafeCall([&] { RVCamera1SearchComplete(Sender, Status); }); };
-    RVCamView1->OnPaint = [this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {
-        ui::SafeCall([&] { RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame); });
-    };
+        = ui::Guarded([this](QObject* Sender, int Status) { RVCamera1SearchComplete(Sender, Status); });
+    RVCamView1->OnPaint
+        = ui::Guarded([this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {
+              RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame);
+          });
 
-    connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Click(Exit1); }));
-    connect(CameraList1, &QAction::triggered, this, guarded([this] { CameraList1Click(CameraList1); }));
+    connect(Exit1, &QAction::triggered, this, ui::Guarded([this] { Exit1Click(Exit1); }));
+    connect(CameraList1, &QAction::triggered, this, ui::Guarded([this] { CameraList1Click(CameraList1); }));
     connect(DetectionSettings1, &QAction::triggered, this,
-        guarded([this] { DetectionSettings1Click(DetectionSettings1); }));
-    connect(WebcamSettings1, &QAction::triggered, this, guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
-    connect(ResettoDefaults1, &QAction::triggered, this, guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
-    connect(Help2, &QAction::triggered, this, guarded([this] { Help2Click(Help2); }));
+        ui::Guarded([this] { DetectionSettings1Click(DetectionSettings1); }));
+    connect(WebcamSettings1, &QAction::triggered, this, ui::Guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
+    connect(ResettoDefaults1, &QAction::triggered, this, ui::Guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
+    connect(Help2, &QAction::triggered, this, ui::Guarded([this] { Help2Click(Help2); }));
     connect(UpdateNotifications1, &QAction::triggered, this,
-        guarded([this] { UpdateNotifications1Click(UpdateNotifications1); }));
-    connect(Language1, &QAction::triggered, this, guarded([this] { Language1Click(Language1); }));
-    connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Click(SendFeedback1); }));
-    connect(About1, &QAction::triggered, this, guarded([this] { About1Click(About1); }));
+        ui::Guarded([this] { UpdateNotifications1Click(UpdateNotifications1); }));
+    connect(Language1, &QAction::triggered, this, ui::Guarded([this] { Language1Click(Language1); }));
+    connect(SendFeedback1, &QAction::triggered, this, ui::Guarded([this] { SendFeedback1Click(SendFeedback1); }));
+    connect(About1, &QAction::triggered, this, ui::Guarded([this] { About1Click(About1); }));
 
-    connect(Button1, &QToolButton::clicked, this, guarded([this] { Button1Click(Button1); }));
-    connect(Button2, &QToolButton::clicked, this, guarded([this] { Button2Click(Button2); }));
-    connect(ButtonPlay, &QToolButton::clicked, this, guarded([this] { ButtonPlayClick(ButtonPlay); }));
-    connect(ButtonStop, &QToolButton::clicked, this, guarded([this] { ButtonStopClick(ButtonStop); }));
-    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(Button3); }));
-    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(Button4); }));
+    connect(Button1, &QToolButton::clicked, this, ui::Guarded([this] { Button1Click(Button1); }));
+    connect(Button2, &QToolButton::clicked, this, ui::Guarded([this] { Button2Click(Button2); }));
+    connect(ButtonPlay, &QToolButton::clicked, this, ui::Guarded([this] { ButtonPlayClick(ButtonPlay); }));
+    connect(ButtonStop, &QToolButton::clicked, this, ui::Guarded([this] { ButtonStopClick(ButtonStop); }));
+    connect(Button3, &QPushButton::clicked, this, ui::Guarded([this] { Button3Click(Button3); }));
+    connect(Button4, &QPushButton::clicked, this, ui::Guarded([this] { Button4Click(Button4); }));
 
     // Only a choice of the user raises the change handler, not the program's own selection.
-    connect(cmbCameras, &QComboBox::activated, this, guarded([this] { cmbCamerasChange(cmbCameras); }));
+    connect(cmbCameras, &QComboBox::activated, this, ui::Guarded([this] { cmbCamerasChange(cmbCameras); }));
     // These fire on the program's changes too, so restoring the controls stores them back.
-    connect(CheckBox1, &QCheckBox::toggled, this, guarded([this] { CheckBox1Click(CheckBox1); }));
-    connect(CheckBox2, &QCheckBox::toggled, this, guarded([this] { CheckBox2Click(CheckBox2); }));
-    connect(EditSave, &QLineEdit::textChanged, this, guarded([this] { EditSaveChange(EditSave); }));
-    connect(EditSound, &QLineEdit::textChanged, this, guarded([this] { EditSoundChange(EditSound); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, ui::Guarded([this] { CheckBox1Click(CheckBox1); }));
+    connect(CheckBox2, &QCheckBox::toggled, this, ui::Guarded([this] { CheckBox2Click(CheckBox2); }));
+    connect(EditSave, &QLineEdit::textChanged, this, ui::Guarded([this] { EditSaveChange(EditSave); }));
+    connect(EditSound, &QLineEdit::textChanged, this, ui::Guarded([this] { EditSoundChange(EditSound); }));
 
-    connect(TimerChecker, &QTimer::timeout, this, guarded([this] { TimerCheckerTimer(TimerChecker); }));
-    connect(TimerCamLoad, &QTimer::timeout, this, guarded([this] { TimerCamLoadTimer(TimerCamLoad); }));
-    connect(TimerAlarm, &QTimer::timeout, this, guarded([this] { TimerAlarmTimer(TimerAlarm); }));
+    connect(TimerChecker, &QTimer::timeout, this, ui::Guarded([this] { TimerCheckerTimer(TimerChecker); }));
+    connect(TimerCamLoad, &QTimer::timeout, this, ui::Guarded([this] { TimerCamLoadTimer(TimerCamLoad); }));
+    connect(TimerAlarm, &QTimer::timeout, this, ui::Guarded([this] { TimerAlarmTimer(TimerAlarm); }));
 }
 
 void TAppForm::PlaceWindow()

@@ -4,6 +4,7 @@
 #include "cameras/CamList.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/ui/Shell.h"
 #include "services/ConfirmDialog.h"
 #include "services/translation.h"
@@ -13,14 +14,7 @@
 
 QString HelpSlug(const QString& Product)
 {
-    QString slug = Product;
-    for (QChar& c : slug) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-        else if (c == u' ')
-            c = u'-';
-    }
-    return slug;
+    return rtl::LowerAscii(Product).replace(u' ', u'-');
 }
 
 void TAppForm::Help2Click(QObject*)

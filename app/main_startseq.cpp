@@ -5,9 +5,7 @@
 #include "app/StartWindows.h"
 #include "app/main.h"
 #include "cameras/CamList.h"
-#include "detector/detectionsettings.h"
 #include "platform/camera/RVCamera.h"
-#include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -26,22 +24,10 @@ void TAppForm::TimerCamLoadTimer(QObject*)
         return;
     TimerCamLoad->stop();
 
-    // Created once: on a later run the camera's worker may be inside the frame handler.
-    if (!NewFrame)
-        NewFrame = std::make_unique<TRVMBitmap>();
-    if (!LastFrame)
-        LastFrame = std::make_unique<TRVMBitmap>();
-    if (!CriticalSection)
-        CriticalSection = std::make_unique<std::mutex>();
-    txtGridSizeChange(this);
-
+    CreateFrames(this);
     BindCameraToController();
     CamListLoader->Load(cmbCameras, false, false);
-
-    ReadFilterParamsFromUI();
-    FNoiseReductionLevel = FormDetectionSettings->NoisePosition();
-    FDetectThreshold = FormDetectionSettings->DetectThresholdPosition();
-    FNeighborLevel = rtl::StrToInt(FormDetectionSettings->NeighborsText());
+    ReadDetectionParams();
 
     if (cmbCameras->count() == 0)
         return;
@@ -62,10 +48,9 @@ void TAppForm::BindCameraToController()
 {
     // The camera raises these on this thread; a failure goes to the error box there.
     RVCamera1->OnEndVideoStream
-        = [](QObject* Sender, int Status) { ui::SafeCall([&] { CamListLoader->DoOnEndVideoStream(Sender, Status); }); };
-    RVCamera1->OnVideoStart = [](QObject* Sender) { ui::SafeCall([&] { CamListLoader->DoOnVideoStart(Sender); }); };
-    RVCamera1->OnStartVideoStream
-        = [](QObject* Sender) { ui::SafeCall([&] { CamListLoader->DoOnStartVideoStream(Sender); }); };
+        = ui::Guarded([](QObject* Sender, int Status) { CamListLoader->DoOnEndVideoStream(Sender, Status); });
+    RVCamera1->OnVideoStart = ui::Guarded([](QObject* Sender) { CamListLoader->DoOnVideoStart(Sender); });
+    RVCamera1->OnStartVideoStream = ui::Guarded([](QObject* Sender) { CamListLoader->DoOnStartVideoStream(Sender); });
     CamListLoader->OnStatusChange = [this](TRVCamera* Camera, const QString& Status) { StatusChange(Camera, Status); };
     CamListLoader->OnEnableControls = [this](bool Enabled) { EnableControls(Enabled); };
     FControllerBound = true;

@@ -1,5 +1,7 @@
 #include "cameras/CamListFile.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -182,29 +184,6 @@ QString DecodeDetected(const QByteArray& bytes)
     return windows1252(bytes);
 }
 
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            ++i;
-            continue;
-        }
-        lines.append(text.mid(start, i - start));
-        ++i;
-        if (c == u'\r' && i < n && text[i] == u'\n')
-            ++i;
-        start = i;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
-
 QByteArray EncodeListFile(const QStringList& lines)
 {
     QByteArray bytes("\xEF\xBB\xBF");
@@ -219,11 +198,11 @@ QStringList ReadListFile(const QString& path)
 {
     try {
         if (auto text = DecodeUtf8Strict(readAll(path)))
-            return SplitLines(*text);
+            return rtl::SplitLines(*text);
     } catch (const std::runtime_error&) {
         // The second read below reports the failure if it persists.
     }
-    return SplitLines(DecodeDetected(readAll(path)));
+    return rtl::SplitLines(DecodeDetected(readAll(path)));
 }
 
 void WriteListFile(const QString& path, const QStringList& lines)

@@ -16,9 +16,6 @@ std::optional<QString> DecodeUtf8Strict(const QByteArray& bytes);
 // of UTF-16 is dropped.
 QString DecodeDetected(const QByteArray& bytes);
 
-// Lines end at CR LF, LF or CR; a line end after the last line adds no empty line.
-QStringList SplitLines(const QString& text);
-
 // UTF-8 with byte-order mark, CR LF after every line.
 QByteArray EncodeListFile(const QStringList& lines);
 

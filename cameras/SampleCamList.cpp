@@ -2,6 +2,7 @@
 
 #include "cameras/CamListFile.h"
 #include "cameras/CamPassword.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QFileInfo>
@@ -14,17 +15,6 @@ namespace
 struct Finalization {
     ~Finalization() { SampleCamListFinalization(); }
 } finalization;
-
-QString trimControls(const QString& s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 32)
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 // Reserved documentation addresses (RFC 5737): the form a public camera's address has,
 // without naming anyone's real camera.
@@ -64,13 +54,13 @@ QString NextField(QString& rest)
         field = rest;
         rest.clear();
     }
-    return trimControls(field);
+    return rtl::TrimControls(field);
 }
 
 QString ExtractValue(const QString& field)
 {
     const qsizetype eq = field.indexOf(u'=');
-    return trimControls(eq >= 0 ? field.mid(eq + 1) : field);
+    return rtl::TrimControls(eq >= 0 ? field.mid(eq + 1) : field);
 }
 
 uint16_t PortFromValue(const QString& value)

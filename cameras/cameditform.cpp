@@ -48,8 +48,8 @@ TFormCamEdit::TFormCamEdit(TFormCameraList* List, TCamEditMode Mode, const QPers
     setAttribute(Qt::WA_DeleteOnClose);
     BuildControls();
     setFixedSize(ClientWidth, ClientHeight);
-    connect(Button1, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { Button2Click(Button2); }); });
+    connect(Button1, &QPushButton::clicked, this, ui::Guarded([this] { Button1Click(Button1); }));
+    connect(Button2, &QPushButton::clicked, this, ui::Guarded([this] { Button2Click(Button2); }));
     FormCamEdit = this;
 }
 

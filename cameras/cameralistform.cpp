@@ -44,11 +44,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const char* caption)
     return button;
 }
 
-template <class F> auto guarded(F handler)
-{
-    return [handler] { ui::SafeCall(handler); };
-}
-
 } // namespace
 
 QStringList CameraListRow(const QString& Line)
@@ -143,12 +138,12 @@ void TFormCameraList::BuildControls()
 
 void TFormCameraList::BindHandlers()
 {
-    connect(ButtonAdd, &QPushButton::clicked, this, guarded([this] { ButtonAddClick(ButtonAdd); }));
-    connect(ButtonDelete, &QPushButton::clicked, this, guarded([this] { ButtonDeleteClick(ButtonDelete); }));
-    connect(ButtonEdit, &QPushButton::clicked, this, guarded([this] { ButtonEditClick(ButtonEdit); }));
-    connect(ButtonSave, &QPushButton::clicked, this, guarded([this] { ButtonSaveClick(ButtonSave); }));
-    connect(Edit1, &QAction::triggered, this, guarded([this] { Edit1Click(Edit1); }));
-    connect(Delete1, &QAction::triggered, this, guarded([this] { Delete1Click(Delete1); }));
+    connect(ButtonAdd, &QPushButton::clicked, this, ui::Guarded([this] { ButtonAddClick(ButtonAdd); }));
+    connect(ButtonDelete, &QPushButton::clicked, this, ui::Guarded([this] { ButtonDeleteClick(ButtonDelete); }));
+    connect(ButtonEdit, &QPushButton::clicked, this, ui::Guarded([this] { ButtonEditClick(ButtonEdit); }));
+    connect(ButtonSave, &QPushButton::clicked, this, ui::Guarded([this] { ButtonSaveClick(ButtonSave); }));
+    connect(Edit1, &QAction::triggered, this, ui::Guarded([this] { Edit1Click(Edit1); }));
+    connect(Delete1, &QAction::triggered, this, ui::Guarded([this] { Delete1Click(Delete1); }));
     connect(ListView1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at)); });
 }

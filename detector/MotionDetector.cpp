@@ -254,6 +254,33 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
     LastFrame->Assign(*NewFrame);
 }
 
+void TMotionDetector::CreateFrames(QObject* Sender)
+{
+    if (!NewFrame)
+        NewFrame = std::make_unique<TRVMBitmap>();
+    if (!LastFrame)
+        LastFrame = std::make_unique<TRVMBitmap>();
+    if (!CriticalSection)
+        CriticalSection = std::make_unique<std::mutex>();
+    txtGridSizeChange(Sender);
+}
+
+void TMotionDetector::ReadDetectionParams()
+{
+    ReadFilterParamsFromUI();
+    if (!DetectionSettings)
+        return;
+    FNoiseReductionLevel = DetectionSettings->NoisePosition();
+    FDetectThreshold = DetectionSettings->DetectThresholdPosition();
+    FNeighborLevel = rtl::StrToInt(DetectionSettings->NeighborsText());
+}
+
+void TMotionDetector::StartFromSettings()
+{
+    CreateFrames(nullptr);
+    ReadDetectionParams();
+}
+
 void TMotionDetector::txtGridSizeChange(QObject* /*Sender*/)
 {
     if (!DetectionSettings)

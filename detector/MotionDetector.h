@@ -42,6 +42,16 @@ public:
     TMotionDetector(const TMotionDetector&) = delete;
     TMotionDetector& operator=(const TMotionDetector&) = delete;
 
+    // How the detector starts from the settings, in two steps because the start sequence
+    // fills the camera choice between them. First the frames and the lock (created once:
+    // on a later run the camera's worker may be inside the frame handler) and the grid.
+    void CreateFrames(QObject* Sender);
+    // Then the filters and the detection parameters; raises rtl::EConvertError for a
+    // value that is not a whole number.
+    void ReadDetectionParams();
+    // Both, for a detector without the main window's start sequence.
+    void StartFromSettings();
+
     // Camera thread: the frame handler.
     void RVCamera1GetImage(QObject* Sender, TRVMBitmap* img);
     // Only while CriticalSection is held.

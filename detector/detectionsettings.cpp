@@ -164,20 +164,20 @@ void TFormDetectionSettings::BuildControls()
 
 void TFormDetectionSettings::BindHandlers()
 {
-    // Handlers run inside SafeCall: a failure is shown in the error box and the window goes on.
-    connect(tbNoise, &QSlider::valueChanged, this, [this] { ui::SafeCall([this] { tbNoiseChange(tbNoise); }); });
+    // Guarded: a failure is shown in the error box and the window goes on.
+    connect(tbNoise, &QSlider::valueChanged, this, ui::Guarded([this] { tbNoiseChange(tbNoise); }));
     connect(tbDetectThreshold, &QSlider::valueChanged, this,
-        [this] { ui::SafeCall([this] { tbDetectThresholdChange(tbDetectThreshold); }); });
+        ui::Guarded([this] { tbDetectThresholdChange(tbDetectThreshold); }));
     // activated: only a choice of the user, not the program's own selection.
     connect(cmbNeighbors, &QComboBox::activated, this,
-        [this] { ui::SafeCall([this] { cmbNeighborsClick(cmbNeighbors); }); });
-    connect(cbEmboss, &QCheckBox::toggled, this, [this] { ui::SafeCall([this] { FilterUIChanged(cbEmboss); }); });
+        ui::Guarded([this] { cmbNeighborsClick(cmbNeighbors); }));
+    connect(cbEmboss, &QCheckBox::toggled, this, ui::Guarded([this] { FilterUIChanged(cbEmboss); }));
     connect(
-        cbEdgeDetect, &QCheckBox::toggled, this, [this] { ui::SafeCall([this] { cbEdgeDetectClick(cbEdgeDetect); }); });
-    connect(txtEmboss, &QLineEdit::textChanged, this, [this] { ui::SafeCall([this] { txtEmbossChange(txtEmboss); }); });
+        cbEdgeDetect, &QCheckBox::toggled, this, ui::Guarded([this] { cbEdgeDetectClick(cbEdgeDetect); }));
+    connect(txtEmboss, &QLineEdit::textChanged, this, ui::Guarded([this] { txtEmbossChange(txtEmboss); }));
     connect(txtEdgeDetect, &QLineEdit::textChanged, this,
-        [this] { ui::SafeCall([this] { txtEdgeDetectChange(txtEdgeDetect); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { Button1Click(Button1); }); });
+        ui::Guarded([this] { txtEdgeDetectChange(txtEdgeDetect); }));
+    connect(Button1, &QPushButton::clicked, this, ui::Guarded([this] { Button1Click(Button1); }));
 }
 
 void TFormDetectionSettings::ShowSettings()

@@ -2,6 +2,7 @@
 
 #include "platform/os/Locale.h"
 #include "platform/os/Paths.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -20,46 +21,6 @@ QStringList LanguageStrings;
 namespace {
 
 const QString LanguageSuffix = QStringLiteral(".lang.txt");
-
-// Lines end at CR LF, LF or CR; a line break at the very end opens no further line.
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
-}
-
-// Blanks and control characters: everything up to U+0020.
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString lowerAsciiLetters(QString s)
-{
-    for (QChar& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return s;
-}
 
 // The table's lines: a byte-order mark selects UTF-8 or UTF-16, else the system's
 // 8-bit encoding. Any failure gives an empty table.
@@ -82,7 +43,7 @@ QStringList readCodeTable(const QString& path)
     const QString text = decoder.decode(bytes);
     if (marked && decoder.hasError())
         return {};
-    return splitLines(text);
+    return rtl::SplitLines(text);
 }
 
 // The file named for the user's identifier by the table's first matching line, as the
@@ -98,15 +59,15 @@ QString chooseByUserLanguage()
         const qsizetype comma = line.indexOf(',');
         if (comma < 0)
             continue;
-        if (trimControls(line.left(comma)) == userId) {
-            wanted = lowerAsciiLetters(trimControls(line.mid(comma + 1)));
+        if (rtl::TrimControls(line.left(comma)) == userId) {
+            wanted = rtl::LowerAscii(rtl::TrimControls(line.mid(comma + 1)));
             break;
         }
     }
     if (wanted.isEmpty())
         return {};
     for (const QString& listed : LanguageFileList)
-        if (lowerAsciiLetters(listed) == wanted)
+        if (rtl::LowerAscii(listed) == wanted)
             return listed;
     return {};
 }
@@ -125,7 +86,7 @@ QStringList readLanguageFile(const QString& path)
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
-    return splitLines(text);
+    return rtl::SplitLines(text);
 }
 
 // The text after the first "}" of the first line that starts with "{key}".
@@ -169,7 +130,7 @@ void LoadLanguage(const QString& FileName)
     ListLanguageFiles(LanguagesDir);
 
     QString name = FileName;
-    if (trimControls(name).isEmpty()) {
+    if (rtl::TrimControls(name).isEmpty()) {
         name = chooseByUserLanguage();
         if (name.isEmpty())
             return;

@@ -66,14 +66,7 @@ void PerFrame(benchmark::State& state)
     settings.edge = state.range(2) == EdgeOn;
     TMotionDetector d;
     d.DetectionSettings = &settings;
-    d.NewFrame = std::make_unique<TRVMBitmap>();
-    d.LastFrame = std::make_unique<TRVMBitmap>();
-    d.CriticalSection = std::make_unique<std::mutex>();
-    d.txtGridSizeChange(nullptr);
-    d.ReadFilterParamsFromUI();
-    d.FNoiseReductionLevel = settings.NoisePosition();
-    d.FDetectThreshold = settings.DetectThresholdPosition();
-    d.FNeighborLevel = 5;
+    d.StartFromSettings();
 
     std::vector<TRVMBitmap> frames = Scenes(w, h);
     d.RVCamera1GetImage(nullptr, &frames[0]);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -61,6 +62,18 @@ void SafeCall(F&& handler)
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromUtf8(e.what()));
     }
+}
+
+// The handler as the framework runs it, for connect() and the components' callbacks:
+// the arguments are passed on, and a std::exception it raises is shown in the error box.
+template <class F>
+auto Guarded(F handler)
+{
+    return [handler = std::move(handler)](auto&&... args) -> void
+        requires std::invocable<const F&, decltype(args)...>
+    {
+        SafeCall([&] { handler(std::forward<decltype(args)>(args)...); });
+    };
 }
 
 // An open-file dialog; returns the chosen file, or empty for Cancel.

@@ -38,17 +38,7 @@ public:
     explicit TestDetector(FakeSettings& settings) { DetectionSettings = &settings; }
 
     // What the start sequence does before it starts the camera.
-    void Start()
-    {
-        NewFrame = std::make_unique<TRVMBitmap>();
-        LastFrame = std::make_unique<TRVMBitmap>();
-        CriticalSection = std::make_unique<std::mutex>();
-        txtGridSizeChange(nullptr);
-        ReadFilterParamsFromUI();
-        FNoiseReductionLevel = DetectionSettings->NoisePosition();
-        FDetectThreshold = DetectionSettings->DetectThresholdPosition();
-        FNeighborLevel = std::stoi(DetectionSettings->NeighborsText());
-    }
+    void Start() { StartFromSettings(); }
 
     void Feed(const TRVMBitmap& frame) { RVCamera1GetImage(nullptr, const_cast<TRVMBitmap*>(&frame)); }
 

@@ -1,0 +1,20 @@
+#pragma once
+// Text helpers the file readers share: line splitting, trimming of blanks and control
+// characters, and lower-casing that touches ASCII letters only.
+
+#include <QString>
+#include <QStringList>
+
+namespace rtl
+{
+
+// Lines end at CR LF, LF or CR; a line end after the last line adds no empty line.
+QStringList SplitLines(const QString& text);
+
+// Without the leading and trailing characters up to U+0020 (blanks and control characters).
+QString TrimControls(const QString& text);
+
+// "A" to "Z" become "a" to "z"; every other character stays as it is, whatever the locale.
+QString LowerAscii(QString text);
+
+} // namespace rtl
