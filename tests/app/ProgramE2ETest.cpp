@@ -2,7 +2,7 @@
 // watched through the screen, its files and its sound. Screenshots go to the build's
 // screenshots/e2e folder and their paths are printed.
 
-#include "tests/app/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +284,21 @@ protected:
 
     std::unique_ptr<SceneCamera> camera;
 };
+
+// The stored camera is chosen, not the first of the list, stored back and played.
+TEST_F(ProgramWithCamera, StartSequenceChoosesTheStoredCameraAndPlaysIt)
+{
+    WriteList({ CameraLine("Other", ""), CameraLine("Scene", camera->Url()) });
+    WriteFile(DataFile("settings.ini"), Bom + "[Settings]\r\nLastCamera=Scene\r\n");
+    auto p = StartPlaying("startsequence");
+    EXPECT_EQ(Value(p->Query(), "camera"), "Scene");
+    display.Screenshot(ShotPath("startsequence"));
+    Exit(*p);
+    const std::string ini = ReadFile(DataFile("settings.ini"));
+    EXPECT_NE(ini.find("LastCamera=Scene\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("LastCamera="), ini.rfind("LastCamera=")) << ini;
+    EXPECT_NE(ini.find("PlaySoundFile="), std::string::npos) << "the restored keys were not stored\n" << ini;
+}
 
 TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
 {

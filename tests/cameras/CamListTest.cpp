@@ -125,9 +125,9 @@ protected:
         Command([&] { Loader.Select(index, &Camera); });
     }
 
-    bool PumpUntilText(const std::string& text)
+    bool WaitUntilText(const std::string& text)
     {
-        return camtest::PumpUntil([&] { return std::find(Status.begin(), Status.end(), text) != Status.end(); });
+        return camtest::WaitUntil([&] { return std::find(Status.begin(), Status.end(), text) != Status.end(); });
     }
 
     void Forget()
@@ -140,7 +140,7 @@ protected:
     void PlayEntry(int index)
     {
         Choose(index);
-        ASSERT_TRUE(PumpUntilText("Playing")) << testing::PrintToString(Status);
+        ASSERT_TRUE(WaitUntilText("Playing")) << testing::PrintToString(Status);
         ASSERT_TRUE(Camera.IsVideoPlaying());
         Forget();
     }
@@ -250,7 +250,7 @@ TEST_F(CamListTest, BlankLineGivesAnEmptyEntryThatPlaysNoAddress)
     EXPECT_TRUE(Camera.CameraHost.isEmpty());
     EXPECT_EQ(Camera.CameraPort, 0);
     EXPECT_EQ(Enables, std::vector<bool> { true });
-    ASSERT_TRUE(PumpUntilText("Video stream error"));
+    ASSERT_TRUE(WaitUntilText("Video stream error"));
     EXPECT_EQ(Status, (Texts { "Playing video stream...", "Preparing to receive video...", "Video stream error" }));
 }
 
@@ -283,7 +283,7 @@ TEST_F(CamListTest, PositionsPastTheWebcamsSelectTheEntries)
     Choose(1);
     EXPECT_EQ(Camera.DeviceType, rvdtWebCamera);
     EXPECT_EQ(Camera.VideoDeviceIndex, 1);
-    ASSERT_TRUE(PumpUntilText("Video stream error"));
+    ASSERT_TRUE(WaitUntilText("Video stream error"));
     EXPECT_EQ(Status,
         (Texts { "Stopping video stream...", kInWait + "Video stream is finished", "Playing video stream...",
             "Preparing to receive video...", "Video stream error" }));
@@ -296,7 +296,7 @@ TEST_F(CamListTest, StartingAFileStopsThePlayingStreamFirst)
     PlayEntry(0);
 
     Command([&] { Loader.PlayFile(&Camera, Config.filePath("missing.mp4")); });
-    ASSERT_TRUE(PumpUntilText("Video stream error"));
+    ASSERT_TRUE(WaitUntilText("Video stream error"));
     EXPECT_EQ(Status,
         (Texts { "Stopping video stream...", kInWait + "Video stream is finished", "Playing video stream...",
             "Preparing to receive video...", "Video stream error" }));
@@ -310,7 +310,7 @@ TEST_F(CamListTest, ChoosingThePlayingCameraAgainRestartsIt)
     Choose(0);
     EXPECT_EQ(Status, (Texts { kInWait + "Video stream is finished", "Playing video stream..." }));
     EXPECT_EQ(Enables, std::vector<bool> { true });
-    ASSERT_TRUE(PumpUntilText("Playing"));
+    ASSERT_TRUE(WaitUntilText("Playing"));
     EXPECT_EQ(Server.StreamsServed(), 2);
 }
 
@@ -334,7 +334,7 @@ TEST_F(CamListTest, StillImageAddressesAreSplitAsWritten)
         Choose(0);
         EXPECT_EQ(Camera.VideoImagesURLs, c.Images);
         EXPECT_EQ(Camera.CycleVideoImages, c.Cycle);
-        ASSERT_TRUE(PumpUntilText("Camera is not found"));
+        ASSERT_TRUE(WaitUntilText("Camera is not found"));
         Forget();
     }
 }
@@ -343,7 +343,7 @@ TEST_F(CamListTest, StillImagesOfAnEntryWithoutHostArePlayedInTurn)
 {
     LoadLines({ Line("Stills", "", "", 0, "|img=" + Url("/image/1.jpg") + ";" + Url("/image/2.jpg")) });
     PlayEntry(0);
-    ASSERT_TRUE(camtest::PumpUntil([&] { return Server.StillsServed() >= 2; }));
+    ASSERT_TRUE(camtest::WaitUntil([&] { return Server.StillsServed() >= 2; }));
     EXPECT_EQ(Server.StreamsServed(), 0);
 }
 
@@ -362,7 +362,7 @@ TEST_F(CamListTest, EntryWithHostIsSearchedWithTheChoiceDisabled)
     EXPECT_EQ(Camera.UserPassword, "secret");
     EXPECT_FALSE(Camera.IsVideoPlaying());
 
-    ASSERT_TRUE(PumpUntilText("Camera is not found"));
+    ASSERT_TRUE(WaitUntilText("Camera is not found"));
     EXPECT_EQ(Status, (Texts { "Connecting to the camera...", "Camera is not found" }));
     EXPECT_EQ(Enables, (std::vector<bool> { false, true }));
     EXPECT_FALSE(Camera.IsVideoPlaying());
@@ -373,7 +373,7 @@ TEST_F(CamListTest, SearchCompleteReportsAndStartsAFoundCamera)
     Camera.URL = QString::fromStdString(Url()); // what a successful search leaves behind
     Loader.SearchComplete(&Camera, rvsrFound, true);
     EXPECT_EQ(Enables, std::vector<bool> { true });
-    ASSERT_TRUE(PumpUntilText("Playing"));
+    ASSERT_TRUE(WaitUntilText("Playing"));
     EXPECT_EQ(
         Status, (Texts { "Camera exists", "Playing video stream...", "Preparing to receive video...", "Playing" }));
 
@@ -395,7 +395,7 @@ TEST_F(CamListTest, RunningSearchIsStoppedAndItsEndHandledBeforeTheNextEntry)
     EXPECT_EQ(
         Status, (Texts { "Connecting to the camera...", kInWait + "Camera is not found", "Playing video stream..." }));
     EXPECT_EQ(Enables, (std::vector<bool> { false, true, true }));
-    ASSERT_TRUE(PumpUntilText("Playing"));
+    ASSERT_TRUE(WaitUntilText("Playing"));
 }
 
 TEST_F(CamListTest, ChoiceWhileTheCameraIsStoppingDoesNothing)

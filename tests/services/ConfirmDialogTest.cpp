@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 #include "services/ConfirmDialog.h"
+#include "tests/support/QtTestEnv.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -9,24 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace {
 
 class ConfirmDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            app = std::make_unique<QApplication>(argc, argv);
-    }
-    // Gone before the process's own statics, which it still needs.
-    static void TearDownTestSuite() { app.reset(); }
-    void TearDown() override { ui::SetDialogHook(nullptr); }
+    static void SetUpTestSuite() { testenv::App(); }
+    void TearDown() override { testenv::RefuseDialogs(); }
 
     // Asks the restart question as the program does and records what the dialog offered.
     int ask(const QStringList& captions, ui::DialogRequest& seen, QMessageBox::StandardButton answer)
@@ -38,11 +29,7 @@ protected:
         return ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation, TDialogButton::Yes | TDialogButton::No,
             "Bestätigung", captions);
     }
-
-    static std::unique_ptr<QApplication> app;
 };
-
-std::unique_ptr<QApplication> ConfirmDialogTest::app;
 
 TEST_F(ConfirmDialogTest, CaptionsGoToTheButtonsInCreationOrder)
 {
@@ -97,6 +84,7 @@ TEST_F(ConfirmDialogTest, ButtonOrderAndDefault)
 // The real dialog, its button clicked as a user would.
 TEST_F(ConfirmDialogTest, ClickingTheRealButton)
 {
+    ui::SetDialogHook(nullptr);
     for (const auto& [label, expected] : {std::pair{"Ja", 6}, std::pair{"Nein", 7}}) {
         std::optional<QString> title;
         int tries = 0;

@@ -83,12 +83,12 @@ TEST_F(CamView, ClearingCanDrawFrameLeavesThePictureUndrawn)
 TEST_F(CamView, FramesFasterThanPaintsAskForOneRepaint)
 {
     View.show();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    WaitUntil([] { return false; }, std::chrono::milliseconds(50));
     Paints = 0;
     for (int i = 0; i < 50; ++i)
         View.ShowFrame(BlueFrame(40, 20));
-    PumpUntil([&] { return Paints > 0; }, std::chrono::seconds(5));
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    WaitUntil([&] { return Paints > 0; }, std::chrono::seconds(5));
+    WaitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(Paints, 1);
 }
 

@@ -51,7 +51,7 @@ protected:
     void PlayAndWaitFrames(int frames)
     {
         Camera.PlayVideoStream();
-        ASSERT_TRUE(PumpUntil([&] { return Events.Frames >= frames || Events.Ended(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Events.Frames >= frames || Events.Ended(); }));
         ASSERT_FALSE(Events.Ended()) << Camera.ErrorText().toStdString();
     }
 
@@ -206,7 +206,7 @@ TEST_F(CameraHttp, AbortEndsAStreamWhateverItIsDoing)
         const int streams = Server.StreamsServed();
         Camera.URL = QString::fromStdString(c.Arrange());
         Camera.PlayVideoStream();
-        ASSERT_TRUE(PumpUntil([&] { return c.Ready(streams); }));
+        ASSERT_TRUE(WaitUntil([&] { return c.Ready(streams); }));
         const auto start = std::chrono::steady_clock::now();
         Camera.Abort();
         EXPECT_TRUE(Camera.Aborting());
@@ -245,7 +245,7 @@ TEST_F(CameraHttp, LoginReachesTheCameraAndNeverTheUser)
         Camera.UserPassword = QString::fromStdString(c.Password);
         Camera.PlayVideoStream();
         if (c.Accepted) {
-            ASSERT_TRUE(PumpUntil([&] { return Events.Frames >= 2 || Events.Ended(); }));
+            ASSERT_TRUE(WaitUntil([&] { return Events.Frames >= 2 || Events.Ended(); }));
             StopAndWait();
             EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
             EXPECT_GE(Events.Frames, 2);
@@ -267,8 +267,8 @@ TEST_F(CameraHttp, StillPictureIsPolledAndFollowsTheScene)
     PlayAndWaitFrames(2);
     Server.MoveSquare(0, 0);
     const int stills = Server.StillsServed();
-    ASSERT_TRUE(PumpUntil([&] { return Server.StillsServed() >= stills + 2; }));
-    ASSERT_TRUE(PumpUntil([&] { return BlueAt(*Camera.GetSnapShot(), 10, 10) > 200; }));
+    ASSERT_TRUE(WaitUntil([&] { return Server.StillsServed() >= stills + 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return BlueAt(*Camera.GetSnapShot(), 10, 10) > 200; }));
     StopAndWait();
     EXPECT_EQ(Events.Events, (std::vector<std::string> { "VideoStart", "StartVideoStream", "EndVideoStream" }));
 }
@@ -317,7 +317,7 @@ TEST_F(CameraHttp, BadPartsAreSkippedAndANewSizeIsDelivered)
     big.Width = 320;
     big.Height = 240;
     Server.SetScene(big);
-    ASSERT_TRUE(PumpUntil([&] { return bigFrames >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return bigFrames >= 2; }));
     StopAndWait();
     EXPECT_EQ(wrongFrames, 0);
     EXPECT_EQ(Camera.GetSnapShot()->Width(), 320);
@@ -331,7 +331,7 @@ TEST_F(CameraHttp, PlayWhileStoppingStartsAfterTheOldStreamEnded)
     Camera.Abort();
     Camera.PlayVideoStream();
     EXPECT_TRUE(Camera.IsVideoPlaying());
-    ASSERT_TRUE(PumpUntil([&] { return Events.Events.size() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return Events.Events.size() >= 5; }));
     StopAndWait();
     EXPECT_EQ(Events.Events,
         (std::vector<std::string> {
@@ -349,7 +349,7 @@ TEST_F(CameraHttp, WaitForVideoRunsTheCameraCallsAndNothingElse)
     Camera.WaitForVideo();
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
     EXPECT_FALSE(otherRan);
-    ASSERT_TRUE(PumpUntil([&] { return otherRan; }));
+    ASSERT_TRUE(WaitUntil([&] { return otherRan; }));
 }
 
 TEST_F(CameraHttp, NoThreadIsLeftAfterTheCameraIsGone)
@@ -365,11 +365,11 @@ TEST_F(CameraHttp, NoThreadIsLeftAfterTheCameraIsGone)
         events.Attach(camera);
         camera.URL = QString::fromStdString(Server.Url());
         camera.PlayVideoStream();
-        ASSERT_TRUE(PumpUntil([&] { return events.Frames >= 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return events.Frames >= 2; }));
         camera.SearchCamera(0);
         // Destroyed while both run: its destructor stops and joins them.
     }
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= before; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= before; }, std::chrono::seconds(5)));
 }
 
 TEST_F(CameraHttp, NoWebcamEndsAtOnceAndASearchWithoutCameraEndsAsNotFound)

@@ -150,7 +150,7 @@ TEST_F(CameraMedia, RtspCamerasPlayWithAndWithoutALogin)
         Camera.UserName = c.Login ? "viewer" : "";
         Camera.UserPassword = c.Password;
         Camera.PlayVideoStream();
-        ASSERT_TRUE(PumpUntil([&] { return Events.Frames >= 3 || Events.Ended(); }, std::chrono::seconds(40)));
+        ASSERT_TRUE(WaitUntil([&] { return Events.Frames >= 3 || Events.Ended(); }, std::chrono::seconds(40)));
         Camera.Abort();
         Camera.WaitForVideo();
         EXPECT_EQ(Events.EndStatus, std::vector<int> { c.Status }) << Camera.ErrorText().toStdString();

@@ -68,12 +68,12 @@ protected:
         Camera.SearchCamera(makes);
         EXPECT_TRUE(Camera.Searching());
         EXPECT_TRUE(Camera.URL.isEmpty());
-        if (!PumpUntil([&] { return !Statuses.empty(); }))
+        if (!WaitUntil([&] { return !Statuses.empty(); }))
             return -1;
         EXPECT_FALSE(Camera.Searching());
         EXPECT_FALSE(SearchingInEvent.back());
         // The thread ends just after its end event has run.
-        EXPECT_TRUE(PumpUntil([&] { return !Camera.IsSearchCamera(); }));
+        EXPECT_TRUE(WaitUntil([&] { return !Camera.IsSearchCamera(); }));
         return Statuses.back();
     }
 
@@ -216,7 +216,7 @@ TEST_F(CameraSearch, AbortStopsTheSearchAndItsEndRunsInsideTheWait)
     Camera.CameraPort = static_cast<uint16_t>(server.Port());
     Camera.SearchCamera(0);
     EXPECT_TRUE(Camera.IsSearchCamera());
-    ASSERT_TRUE(PumpUntil([&] { return !server.Requests().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !server.Requests().empty(); }));
     EXPECT_TRUE(Camera.Searching());
     Camera.Abort();
     Camera.WaitForSearch();
@@ -244,7 +244,7 @@ TEST_F(CameraSearch, FoundCameraThenPlaysWithTheLogin)
             Camera.PlayVideoStream();
     };
     ASSERT_EQ(Search(0), rvsrFound);
-    ASSERT_TRUE(PumpUntil([&] { return events.Frames >= 3 || events.Ended(); }));
+    ASSERT_TRUE(WaitUntil([&] { return events.Frames >= 3 || events.Ended(); }));
     EXPECT_FALSE(events.Ended()) << Camera.ErrorText().toStdString();
     EXPECT_GE(server.StreamsServed(), 1);
     Camera.Abort();

@@ -1,10 +1,11 @@
 #pragma once
-// What the camera tests share: a Qt application, bounded waits on the UI thread,
-// and a recorder of a camera's events in the order they ran.
+// What the camera tests share: the tests' Qt application and bounded wait, and a
+// recorder of a camera's events in the order they ran.
 
 #include "platform/camera/RVCamera.h"
+#include "tests/support/QtTestEnv.h"
+#include "tests/support/WaitUntil.h"
 
-#include <QApplication>
 #include <QThread>
 
 #include <atomic>
@@ -17,28 +18,8 @@
 namespace camtest
 {
 
-inline QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "camera_tests";
-    static char* argv[] = { name, nullptr };
-    // Never destroyed: Qt's own objects must not outlive it at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// Runs the event loop until done() holds or the time is up; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testenv::App;
+using testenv::WaitUntil;
 
 // The first base of a fixture whose members need the application.
 struct WithApp {

@@ -128,7 +128,7 @@ protected:
     bool PlayUntilFrames(TRVCamera& camera, Recorder& events, int frames)
     {
         camera.PlayVideoStream();
-        return PumpUntil([&] { return events.Frames >= frames || events.Ended(); }, std::chrono::seconds(60))
+        return WaitUntil([&] { return events.Frames >= frames || events.Ended(); }, std::chrono::seconds(60))
             && !events.Ended();
     }
 
@@ -225,10 +225,10 @@ TEST_F(Webcam, PlaysFramesAndAbortEndsItAtOnce)
     Events.Reset(Camera);
     Camera.VideoDeviceIndex = 0;
     Camera.PlayVideoStream();
-    ASSERT_TRUE(PumpUntil([&] { return !Events.Events.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Events.Events.empty(); }));
     QThread::msleep(200);
     Camera.Abort();
-    EXPECT_TRUE(PumpUntil([&] { return Events.Ended(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(WaitUntil([&] { return Events.Ended(); }, std::chrono::seconds(5)));
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
     EXPECT_EQ(Events.Frames, 0);
 }
@@ -241,7 +241,7 @@ TEST_F(Webcam, WebcamThatSendsNothingEndsWithAnError)
         GTEST_SKIP() << "this webcam cannot be silenced by a control";
     Camera.ReadTimeout = std::chrono::milliseconds(1500);
     Camera.PlayVideoStream();
-    ASSERT_TRUE(PumpUntil([&] { return Events.Ended(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return Events.Ended(); }, std::chrono::seconds(30)));
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssStreamLost });
     EXPECT_NE(Camera.ErrorText().indexOf("stopped sending"), -1) << Camera.ErrorText().toStdString();
 }
@@ -269,7 +269,7 @@ TEST_F(Webcam, MissingOrBusyWebcamEndsWithAnErrorAndAClearReason)
     EXPECT_NE(second.ErrorText().indexOf("busy"), -1) << second.ErrorText().toStdString();
     // The first one plays on.
     const int before = Events.Frames;
-    EXPECT_TRUE(PumpUntil([&] { return Events.Frames > before; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(WaitUntil([&] { return Events.Frames > before; }, std::chrono::seconds(30)));
     EXPECT_FALSE(Events.Ended());
 }
 
@@ -388,7 +388,7 @@ TEST_F(Webcam, UnpluggedWhilePlayingEndsWithAnError)
     Camera.VideoDeviceIndex = static_cast<int>(nodes.size()) - 1;
     ASSERT_TRUE(PlayUntilFrames(Camera, Events, 2)) << Camera.ErrorText().toStdString();
     TV4l2Device(nodes.back().Path).Set(disconnect->Id, 1);
-    ASSERT_TRUE(PumpUntil([&] { return Events.Ended(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return Events.Ended(); }, std::chrono::seconds(30)));
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssStreamLost });
     EXPECT_NE(Camera.ErrorText().indexOf("disconnected"), -1) << Camera.ErrorText().toStdString();
 }

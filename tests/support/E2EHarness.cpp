@@ -1,4 +1,4 @@
-#include "tests/app/E2EHarness.h"
+#include "tests/support/E2EHarness.h"
 
 #include <httplib.h>
 #include <turbojpeg.h>
@@ -36,18 +36,6 @@ std::vector<std::string> BaseEnv()
 }
 
 } // namespace
-
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    for (;;) {
-        if (cond())
-            return true;
-        if (Clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-}
 
 std::string ReadFile(const std::string& path)
 {

@@ -4,6 +4,8 @@
 // program driven and read through its command seam (app/CommandSeam.h). Every wait is
 // bounded and every process is stopped by the object that started it.
 
+#include "tests/support/WaitUntil.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -21,8 +23,7 @@ namespace e2e
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Polls cond every 50 ms until it holds or the limit has passed; its last answer.
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit);
+using testenv::WaitUntil;
 
 // A child program started with fork and exec (no shell), its output into a log file.
 class Process
