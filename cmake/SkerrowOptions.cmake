@@ -3,7 +3,7 @@
 add_library(skerrow_options INTERFACE)
 target_compile_features(skerrow_options INTERFACE cxx_std_20)
 target_compile_options(skerrow_options INTERFACE
-  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast
   -fstack-protector-strong
   $<$<BOOL:${SKERROW_WERROR}>:-Werror>)
 target_link_options(skerrow_options INTERFACE -Wl,-z,relro -Wl,-z,now)

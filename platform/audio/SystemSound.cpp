@@ -22,7 +22,7 @@ namespace audio {
 namespace {
 
 // Empty PATH entries would mean the current folder; a sound player is never taken from there.
-std::string findOnPath(const char* name)
+std::string FindOnPath(const char* name)
 {
     const char* path = ::getenv("PATH");
     std::string dirs = path ? path : "";
@@ -43,17 +43,17 @@ std::string findOnPath(const char* name)
     return {};
 }
 
-class Player {
+class TPlayer {
 public:
-    ~Player() { stop(); }
+    ~TPlayer() { StopChild(); }
 
-    void play(const QString& fileName)
+    void Play(const QString& fileName)
     {
-        std::lock_guard lock(mutex_);
-        stop();
-        std::string program = findOnPath("paplay");
+        std::lock_guard lock(FMutex);
+        StopChild();
+        std::string program = FindOnPath("paplay");
         if (program.empty())
-            program = findOnPath("aplay");
+            program = FindOnPath("aplay");
         if (program.empty())
             return;
         const std::string file = QFile::encodeName(fileName).toStdString();
@@ -74,24 +74,25 @@ public:
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
         if (::posix_spawn(&pid, program.c_str(), &actions, &attr, const_cast<char* const*>(argv), environ) == 0)
-            child_ = pid;
+            FChild = pid;
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    void stopLocked()
+    void Stop()
     {
-        std::lock_guard lock(mutex_);
-        stop();
+        std::lock_guard lock(FMutex);
+        StopChild();
     }
 
 private:
-    void stop()
+    // With FMutex held (or from the destructor).
+    void StopChild()
     {
-        if (child_ <= 0)
+        if (FChild <= 0)
             return;
-        const pid_t pid = child_;
-        child_ = 0;
+        const pid_t pid = FChild;
+        FChild = 0;
         if (::waitpid(pid, nullptr, WNOHANG) == pid)
             return;
         ::kill(pid, SIGTERM);
@@ -106,13 +107,13 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    pid_t child_ = 0;
+    std::mutex FMutex;
+    pid_t FChild = 0;
 };
 
-Player& player()
+TPlayer& Player()
 {
-    static Player p;
+    static TPlayer p;
     return p;
 }
 
@@ -120,12 +121,12 @@ Player& player()
 
 void PlaySystemSound(const QString& fileName)
 {
-    player().play(fileName);
+    Player().Play(fileName);
 }
 
 void StopSystemSound()
 {
-    player().stopLocked();
+    Player().Stop();
 }
 
 } // namespace audio
