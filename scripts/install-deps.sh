@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-tidy clang-format
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
 libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libavutil-dev libswresample-dev
 libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev libcurl4-openssl-dev

@@ -2,7 +2,8 @@
 # Builds from scratch and runs every test: a normal build, an AddressSanitizer +
 # UndefinedBehaviorSanitizer build, a ThreadSanitizer build of the threaded tests, and a
 # short libFuzzer run of the parsers (scripts/fuzz.sh); on the way, a check that the core
-# libraries link no widgets (scripts/check-core.sh).
+# libraries link no widgets (scripts/check-core.sh), and clang-tidy and clang-format over
+# the sources (scripts/lint.sh).
 # Exits non-zero when any of them fails.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -32,6 +33,8 @@ echo "== normal build =="
 if configure_and_build build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
     ./scripts/check-core.sh build/test || status=1
     run_ctest build/test || status=1
+    echo "== house rules (clang-tidy, clang-format) =="
+    JOBS=$JOBS ./scripts/lint.sh build/test || status=1
 else
     status=1
 fi

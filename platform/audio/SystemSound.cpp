@@ -22,7 +22,7 @@ namespace audio {
 namespace {
 
 // Empty PATH entries would mean the current folder; a sound player is never taken from there.
-std::string FindOnPath(const char* name)
+std::string findOnPath(const char* name)
 {
     const char* path = ::getenv("PATH");
     std::string dirs = path ? path : "";
@@ -51,9 +51,9 @@ public:
     {
         std::lock_guard lock(FMutex);
         StopChild();
-        std::string program = FindOnPath("paplay");
+        std::string program = findOnPath("paplay");
         if (program.empty())
-            program = FindOnPath("aplay");
+            program = findOnPath("aplay");
         if (program.empty())
             return;
         const std::string file = QFile::encodeName(fileName).toStdString();
@@ -111,7 +111,7 @@ private:
     pid_t FChild = 0;
 };
 
-TPlayer& Player()
+TPlayer& player()
 {
     static TPlayer p;
     return p;
@@ -121,12 +121,12 @@ TPlayer& Player()
 
 void PlaySystemSound(const QString& fileName)
 {
-    Player().Play(fileName);
+    player().Play(fileName);
 }
 
 void StopSystemSound()
 {
-    Player().Stop();
+    player().Stop();
 }
 
 } // namespace audio
