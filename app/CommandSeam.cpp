@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -82,6 +83,7 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
         if (w->isVisible())
             titles << w->windowTitle();
     lines << QStringLiteral("windows=") + joined(titles);
+    lines << QStringLiteral("pid=") + QString::number(QCoreApplication::applicationPid());
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -164,7 +166,9 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
             w->close();
     } else if (verb == u"state") {
         writeState(window, history, rest);
-    } else if (auto* action = window->findChild<QAction*>(line); action && action->isEnabled()) {
+    } else if (auto* action = window->findChild<QAction*>(line);
+               action && (action->isEnabled() || !action->isVisible())) {
+        // A hidden item counts as disabled, yet trigger() refuses only one disabled on purpose.
         action->trigger();
     }
 }
