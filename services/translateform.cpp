@@ -23,6 +23,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -239,6 +240,8 @@ void TTranslateForm::FormCreate(QObject*)
     Label2->setText(TranslateText(QStringLiteral("Translated by:")));
     Button1->setText(TranslateText(QStringLiteral("OK")));
     Label3->setText(TranslateText(QStringLiteral("Contribute to Translation")));
+    // Wider than its 177 px only where this machine's font would cut the caption off.
+    Label3->resize(std::max(177, Label3->sizeHint().width()), Label3->height());
     Copy1->setText(TranslateText(QStringLiteral("Copy")));
     SelectAll1->setText(TranslateText(QStringLiteral("Select All")));
     Label1->adjustSize();
