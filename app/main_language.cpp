@@ -44,7 +44,7 @@ void TAppForm::SetLanguageFile(const QString& FileName)
 
 QString TAppForm::StoredLanguageFile() const
 {
-    const QString name = SettingsIni->ReadString(SettingsSection, LanguageFileKey, QString());
+    QString name = SettingsIni->ReadString(SettingsSection, LanguageFileKey, QString());
     // A plain name of a language file in the languages folder; the setting never names
     // a file anywhere else.
     if (name.contains(u'/') || !name.endsWith(QStringLiteral("lang.txt"), Qt::CaseInsensitive))

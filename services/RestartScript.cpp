@@ -1,5 +1,6 @@
 #include "services/RestartScript.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -54,12 +55,9 @@ QByteArray RestartScriptText(const QString& ProgramFile)
         + ShellQuote(QFile::encodeName(ProgramFile)) + '\n';
 }
 
-QString WriteRestartScript(const QString& DataPath, const QString& ProgramFile)
+QString WriteRestartScript(const QDir& DataFolder, const QString& ProgramFile)
 {
-    QString folder = DataPath;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    const QString path = folder + RestartScriptName;
+    QString path = DataFolder.filePath(RestartScriptName);
     writeOwnerOnlyFile(path, RestartScriptText(ProgramFile));
     return path;
 }

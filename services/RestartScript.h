@@ -3,6 +3,7 @@
 // another language, it waits a second and starts the program again. Run by /bin/sh.
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 
 // The script's name in the data folder.
@@ -12,7 +13,7 @@ inline const QString RestartScriptName = QStringLiteral("start.sh");
 // one-second wait, and ProgramFile quoted for the shell.
 QByteArray RestartScriptText(const QString& ProgramFile);
 
-// Writes the script into DataPath (a "/" is added when it lacks one), replacing any old
-// one in a single step, readable and writable by the owner only. Returns its path;
-// raises std::runtime_error with the system's reason when it cannot be written.
-QString WriteRestartScript(const QString& DataPath, const QString& ProgramFile);
+// Writes the script into the data folder, replacing any old one in a single step,
+// readable and writable by the owner only. Returns its path; raises std::runtime_error
+// with the system's reason when it cannot be written.
+QString WriteRestartScript(const QDir& DataFolder, const QString& ProgramFile);

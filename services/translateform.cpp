@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -309,7 +310,7 @@ void TTranslateForm::Button1Click(QObject*)
     FHost.SetLanguageFile(chosen + LanguageFileSuffix);
     QCoreApplication::processEvents();
     // A script that cannot be written raises here: nothing is started and nothing ends.
-    const QString script = WriteRestartScript(AppDataPath, FHost.ProgramFile);
+    const QString script = WriteRestartScript(QDir(AppDataPath), FHost.ProgramFile);
     QCoreApplication::processEvents();
     // Run by the shell as a file, never as a command line; a failure still ends the program.
     ui::StartProgram(QStringLiteral("/bin/sh"), { script }, AppDataPath);
