@@ -82,9 +82,9 @@ TEST(LanguageE2E, ChosenLanguageComesBackAfterTheRestartThroughTheScript)
     const std::string text = ReadFile(script);
     EXPECT_EQ(text.rfind("#!/bin/sh\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nsleep 1\n'/"), std::string::npos) << text;
-    struct stat status {
-    };
-    ASSERT_EQ(::stat(script.c_str(), &status), 0);
+    // No assertion may end the test here: the new instance is on its way and is ended below.
+    struct stat status = {};
+    EXPECT_EQ(::stat(script.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_NE(
         ReadFile(folders.Program() + "/settings.ini").find("LanguageFile=French.lang.txt\r\n"), std::string::npos);

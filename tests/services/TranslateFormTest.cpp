@@ -408,8 +408,7 @@ TEST_F(TranslateFormTest, YesKeepsTheChoiceWritesTheScriptStartsItAndEnds)
         "# It is safe to delete this file.\n"
         "sleep 1\n'"
             + QFile::encodeName(Folders.Root.path()) + "/Mein \"Programm\"/it'\\''s skerrow'\n");
-    struct stat status {
-    };
+    struct stat status = {};
     ASSERT_EQ(stat(QFile::encodeName(script).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 
