@@ -8,4 +8,9 @@ QString IconFolder()
     return QStringLiteral(":/icons");
 }
 
+QString AboutFolder()
+{
+    return QStringLiteral(":/about");
+}
+
 } // namespace resources

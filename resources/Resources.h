@@ -9,4 +9,7 @@ namespace resources
 // The folder of the named icons: ":/icons".
 QString IconFolder();
 
+// The folder of the about box's pictures ("logo", "cat", "arrow"): ":/about".
+QString AboutFolder();
+
 } // namespace resources
