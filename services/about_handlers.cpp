@@ -183,10 +183,11 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* e)
     }
     if (watched == Label5) {
         // A click: the left button released over the link.
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton
-            && Label5->rect().contains(m->position().toPoint()))
-            Label5Click(Label5);
+        if (e->type() == QEvent::MouseButtonRelease) {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton && Label5->rect().contains(m->position().toPoint()))
+                Label5Click(Label5);
+        }
         return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease;
     }
     switch (e->type()) {

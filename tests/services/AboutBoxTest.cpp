@@ -202,6 +202,13 @@ TEST_F(AboutBoxTest, TheHiddenPictureSlidesOutAndBack)
     QTest::mouseDClick(box->ImageEgg, Qt::LeftButton);
     EXPECT_FALSE(box->PanelEgg->isVisible());
     EXPECT_EQ(box->Panel1->pos(), QPoint(48, 42));
+
+    // Slid out again, the panel's button keeps the focus, so Esc still closes the box.
+    QTest::mouseDClick(box->VirtualImage1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->TimerEgg->isActive(); }, 20000));
+    EXPECT_TRUE(box->BitBtn1->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(Freed(Box));
 }
 
 TEST(AboutBoxRules, TheSlideTimerFollowsTheScreensDpi)
