@@ -109,6 +109,7 @@ private:
     void InitMatrix();
     void SetupMatrix();
     void MatrixTick();
+    void ForgetCovered();
 
     QImage outCanvas;
     QFont FMatrixFont;

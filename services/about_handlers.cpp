@@ -134,6 +134,7 @@ void TAboutBox::Image1DblClick(QObject*)
 void TAboutBox::TimerEggTimer(QObject*)
 {
     Panel1->move(Panel1->x() + 5, Panel1->y());
+    ForgetCovered();
     if (Panel1->x() > width())
         TimerEgg->stop();
 }
@@ -144,6 +145,7 @@ void TAboutBox::ImageEggDblClick(QObject*)
         return;
     PanelEgg->hide();
     Panel1->move((width() - Panel1->width()) / 2, Panel1->y());
+    ForgetCovered();
 }
 
 void TAboutBox::FormMouseDown(QObject* Sender, Qt::MouseButton Button, QPoint pos)

@@ -122,6 +122,16 @@ void TAboutBox::MatrixTick()
     update(shown);
 }
 
+void TAboutBox::ForgetCovered()
+{
+    // What a panel covers is lost, as on a window whose children clip it: the characters
+    // there never come back when the panel moves on.
+    if (outCanvas.isNull())
+        return;
+    QPainter painter(&outCanvas);
+    painter.fillRect(toDevice(Panel1->geometry(), devicePixelRatioF()), Qt::black);
+}
+
 void TAboutBox::tmTimerTimer(QObject*)
 {
     MatrixTick();
