@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/Shell.h"
+#include "services/ConfirmDialog.h"
 #include "services/LanguagePictures.h"
 #include "services/RestartScript.h"
 #include "services/translation.h"
