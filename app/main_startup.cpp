@@ -109,7 +109,8 @@ void TAppForm::StartAudio()
 
 void* TAppForm::AudioWindowHandle() const
 {
-    return reinterpret_cast<void*>(effectiveWinId());
+    // The audio library takes the window's handle as a pointer; it is never dereferenced.
+    return reinterpret_cast<void*>(effectiveWinId()); // NOLINT(performance-no-int-to-ptr)
 }
 
 void TAppForm::LoadCameraList()

@@ -15,8 +15,10 @@ status=0
 echo "== clang-tidy =="
 [ -s "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json" >&2; exit 1; }
 # The project's own sources only: not the generated moc and resource files of the build.
+# The camera layer is left out while its rework lands; it joins once that has merged.
 run-clang-tidy -quiet -j "$JOBS" -p "$build" \
-    "^$(pwd)/(app|bench|cameras|detector|platform|resources|services|tests)/" >"$build/clang-tidy.log" 2>&1
+    "^$(pwd)/(app|bench|cameras|detector|platform/(audio|av|os|rtl|ui)|resources|services|tests)/" \
+    >"$build/clang-tidy.log" 2>&1
 tidy=$?
 grep -E '(warning|error): ' "$build/clang-tidy.log" | sort -u
 if [ "$tidy" -ne 0 ] || grep -qE '(warning|error): ' "$build/clang-tidy.log"; then

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct ButtonKind {
     TDialogButton button;
@@ -19,18 +20,18 @@ struct ButtonKind {
 
 // The fixed order in which a message dialog creates its buttons.
 const ButtonKind buttonOrder[] = {
-    {TDialogButton::Yes, QMessageBox::Yes, ModalResult::Yes},
-    {TDialogButton::No, QMessageBox::No, ModalResult::No},
-    {TDialogButton::OK, QMessageBox::Ok, ModalResult::Ok},
-    {TDialogButton::Cancel, QMessageBox::Cancel, ModalResult::Cancel},
-    {TDialogButton::Abort, QMessageBox::Abort, ModalResult::Abort},
-    {TDialogButton::Retry, QMessageBox::Retry, ModalResult::Retry},
-    {TDialogButton::Ignore, QMessageBox::Ignore, ModalResult::Ignore},
-    {TDialogButton::All, QMessageBox::NoButton, ModalResult::All},
-    {TDialogButton::NoToAll, QMessageBox::NoToAll, ModalResult::NoToAll},
-    {TDialogButton::YesToAll, QMessageBox::YesToAll, ModalResult::YesToAll},
-    {TDialogButton::Help, QMessageBox::Help, ModalResult::Help},
-    {TDialogButton::Close, QMessageBox::Close, ModalResult::Close},
+    { TDialogButton::Yes, QMessageBox::Yes, ModalResult::Yes },
+    { TDialogButton::No, QMessageBox::No, ModalResult::No },
+    { TDialogButton::OK, QMessageBox::Ok, ModalResult::Ok },
+    { TDialogButton::Cancel, QMessageBox::Cancel, ModalResult::Cancel },
+    { TDialogButton::Abort, QMessageBox::Abort, ModalResult::Abort },
+    { TDialogButton::Retry, QMessageBox::Retry, ModalResult::Retry },
+    { TDialogButton::Ignore, QMessageBox::Ignore, ModalResult::Ignore },
+    { TDialogButton::All, QMessageBox::NoButton, ModalResult::All },
+    { TDialogButton::NoToAll, QMessageBox::NoToAll, ModalResult::NoToAll },
+    { TDialogButton::YesToAll, QMessageBox::YesToAll, ModalResult::YesToAll },
+    { TDialogButton::Help, QMessageBox::Help, ModalResult::Help },
+    { TDialogButton::Close, QMessageBox::Close, ModalResult::Close },
 };
 
 QMessageBox::Icon iconOf(TDialogType type)
@@ -67,11 +68,11 @@ int ConfirmDialog(const QString& Msg, TDialogType DlgType, TDialogButtons Button
         QAbstractButton* b = k.standard != QMessageBox::NoButton
             ? static_cast<QAbstractButton*>(box.addButton(k.standard))
             : box.addButton(QMessageBox::tr("&All"), QMessageBox::YesRole);
-        created.push_back({b, &k});
+        created.push_back({ b, &k });
     }
     for (size_t i = 0; i < created.size() && i < size_t(ButtonCaptions.size()); ++i)
         created[i].widget->setText(ButtonCaptions[qsizetype(i)]);
-    const TDialogButton defaults[] = {TDialogButton::OK, TDialogButton::Yes, TDialogButton::Retry};
+    const TDialogButton defaults[] = { TDialogButton::OK, TDialogButton::Yes, TDialogButton::Retry };
     const Created* defaultButton = nullptr;
     for (TDialogButton wanted : defaults) {
         for (const Created& c : created)
@@ -82,7 +83,7 @@ int ConfirmDialog(const QString& Msg, TDialogType DlgType, TDialogButtons Button
         box.setDefaultButton(static_cast<QPushButton*>(defaultButton->widget));
 
     if (ui::HasDialogHook()) {
-        ui::DialogRequest request{ui::DialogKind::Message, Caption, Msg, {}, box.icon()};
+        ui::DialogRequest request { ui::DialogKind::Message, Caption, Msg, {}, box.icon() };
         for (const Created& c : created) {
             request.Buttons << c.kind->standard;
             request.ButtonTexts << c.widget->text();

@@ -25,7 +25,8 @@ Q_DECLARE_FLAGS(TDialogButtons, TDialogButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDialogButtons)
 
 // What ConfirmDialog returns for the button pressed.
-namespace ModalResult {
+namespace ModalResult
+{
 constexpr int None = 0;
 constexpr int Ok = 1;
 constexpr int Cancel = 2;

@@ -56,7 +56,7 @@ struct SoundCache::Impl {
             std::lock_guard lock(mutex);
             ++decoding;
         }
-        e.worker = std::jthread([this, sound = e.sound, dec = std::move(decoder)](std::stop_token stop) {
+        e.worker = std::jthread([this, sound = e.sound, dec = std::move(decoder)](const std::stop_token& stop) {
             while (!stop.stop_requested() && dec->DecodeMore()) {
             }
             sound->Samples = std::move(dec->Samples);

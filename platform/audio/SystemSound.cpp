@@ -35,7 +35,7 @@ std::string findOnPath(const char* name)
         start = end + 1;
         if (dir.empty() || dir[0] != '/')
             continue;
-        const std::string candidate = dir + "/" + name;
+        std::string candidate = dir + "/" + name;
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;

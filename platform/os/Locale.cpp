@@ -158,7 +158,7 @@ std::string env(const char* name)
 std::string messagesLocale()
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string v = env(name);
+        std::string v = env(name);
         if (!v.empty())
             return v;
     }

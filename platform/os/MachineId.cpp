@@ -26,7 +26,7 @@ QByteArray parseMachineId(const QByteArray& text)
         if (!hex)
             return {};
     }
-    const QByteArray bytes = QByteArray::fromHex(digits);
+    QByteArray bytes = QByteArray::fromHex(digits);
     if (bytes.count('\0') == bytes.size())
         return {};
     return bytes;

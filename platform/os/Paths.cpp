@@ -74,7 +74,7 @@ QString DesktopDir()
     const QString direct = envPath("XDG_DESKTOP_DIR");
     if (direct.startsWith('/'))
         return withoutTrailingSlash(direct);
-    const QString fromFile = desktopFromUserDirs();
+    QString fromFile = desktopFromUserDirs();
     if (!fromFile.isEmpty())
         return fromFile;
     return homeDir() + "/Desktop";

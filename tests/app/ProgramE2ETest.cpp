@@ -172,7 +172,7 @@ const BadFiles BadFileCases[] = {
             const std::string ini = ReadFile(folder + "/settings.ini");
             EXPECT_EQ(ini.rfind(Bom + "[Settings]\r\n", 0), 0u) << ini;
             EXPECT_NE(ini.find("SaveImageDirectory="), std::string::npos) << ini;
-            EXPECT_EQ(ini.find("\xFF"), std::string::npos);
+            EXPECT_EQ(ini.find('\xFF'), std::string::npos);
             EXPECT_NE(Value(s, "cameras").find("Kept"), std::string::npos);
         } },
     { "ListWithTenMegabyteLine",
@@ -221,7 +221,6 @@ namespace
 
 // The scene: 320 x 240, so with the default 10 x 10 grid a cell is 32 x 24 pixels.
 const std::string SceneSetup = "w=320&h=240&size=128&x=64&y=56&bg=100&shade=230&wobble=0";
-constexpr int SoundBytesPerSecond = SoundRate * 4;
 
 size_t SoundFrames(const Program& p)
 {

@@ -38,7 +38,7 @@ class VersionInfoTest : public ::testing::Test
 protected:
     QString fileWith(const std::vector<uint8_t>& block, const std::string& section = os::VersionSectionName)
     {
-        const QString path = dir.filePath(QString::number(++fileCount));
+        QString path = dir.filePath(QString::number(++fileCount));
         EXPECT_TRUE(WriteElfWithSection(path, section, block));
         return path;
     }

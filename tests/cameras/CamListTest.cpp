@@ -87,7 +87,7 @@ protected:
         qunsetenv("HOME");
     }
 
-    static void SetWebcams(QStringList names)
+    static void SetWebcams(const QStringList& names)
     {
         TRVCamera::WebcamListerForTests = [names](QStringList& list) { list.append(names); };
     }

@@ -92,6 +92,7 @@ protected:
     std::vector<Row> Rows() const
     {
         std::vector<Row> rows;
+        rows.reserve(static_cast<size_t>(List->RowCount()));
         for (int r = 0; r < List->RowCount(); ++r)
             rows.push_back(List->RowValues(r));
         return rows;

@@ -43,7 +43,7 @@ protected:
     }
     QString makeSound(const QString& name, double seconds)
     {
-        const QString file = dir.filePath(name);
+        QString file = dir.filePath(name);
         EXPECT_TRUE(audiotest::MakeLevelWav(file, seconds));
         return file;
     }

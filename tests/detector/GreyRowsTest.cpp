@@ -37,7 +37,7 @@ TEST(GreyRows, EveryKernelSetGivesThePlainSums)
             }
 
             std::vector<uint16_t> sums = start;
-            k.AddRow(src.data() + offset * 4, sums.data(), n);
+            k.AddRow(src.data() + ptrdiff_t { offset } * 4, sums.data(), n);
             EXPECT_EQ(sums, want) << "AddRow n=" << n;
 
             // SwapInRow: the old last row's greys, then src over both rows.
@@ -54,13 +54,13 @@ TEST(GreyRows, EveryKernelSetGivesThePlainSums)
             std::vector<uint8_t> cur(src.size() + 8, 0xAB);
             std::vector<uint16_t> curSums = start;
             std::vector<uint16_t> lastSums = start;
-            k.SwapInRow(src.data() + offset * 4, cur.data(), last.data(), curSums.data(), lastSums.data(), n);
+            k.SwapInRow(src.data() + ptrdiff_t { offset } * 4, cur.data(), last.data(), curSums.data(), lastSums.data(), n);
             EXPECT_EQ(curSums, want) << "SwapInRow n=" << n;
             EXPECT_EQ(lastSums, wantLast) << "SwapInRow n=" << n;
             for (size_t i = 0; i < cur.size(); ++i) {
                 const bool copied = i < static_cast<size_t>(n) * 4;
-                ASSERT_EQ(cur[i], copied ? src[offset * 4 + i] : 0xAB) << "n=" << n << " byte " << i;
-                ASSERT_EQ(last[i], copied ? src[offset * 4 + i] : oldLast[i]) << "n=" << n << " byte " << i;
+                ASSERT_EQ(cur[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : 0xAB) << "n=" << n << " byte " << i;
+                ASSERT_EQ(last[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : oldLast[i]) << "n=" << n << " byte " << i;
             }
         }
     }

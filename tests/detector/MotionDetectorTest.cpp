@@ -264,7 +264,7 @@ Pixels Outline(const std::vector<std::pair<int, int>>& cells, int32_t viewSize, 
     d.NewFrame->Assign(GreyFrame(30, 30, 0));
     d.SelMask.assign(900, 0);
     for (auto [i, j] : cells)
-        d.SelMask[static_cast<size_t>(i * 3 + j)] = 255;
+        d.SelMask[static_cast<size_t>(i) * 3 + static_cast<size_t>(j)] = 255;
     TRVVideoFrame view;
     view.AssignFrame(GreyFrame(viewSize, viewSize, 0));
     bool flag = true;

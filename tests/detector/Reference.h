@@ -117,7 +117,7 @@ struct Detector {
                         sumNew += Grey(Px(NewFrame, x, y));
                         sumLast += Grey(Px(LastFrame, x, y));
                     }
-                const size_t k = static_cast<size_t>(i * cols + j);
+                const size_t k = static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j);
                 Frame1[k] = Mean(sumNew, GridCellPixelCount);
                 Frame2[k] = Mean(sumLast, GridCellPixelCount);
             }

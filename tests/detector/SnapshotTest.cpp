@@ -82,6 +82,7 @@ std::vector<int> lumaQuantisation(const QByteArray& jpeg)
     if (dqt < 0 || dqt + 9 > jpeg.size())
         return {};
     std::vector<int> values;
+    values.reserve(4);
     for (int i = 0; i < 4; ++i)
         values.push_back(static_cast<uint8_t>(jpeg[dqt + 5 + i]));
     return values;

@@ -59,10 +59,12 @@ Process::Process(
     const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log, int fd3)
 {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const auto& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -278,9 +280,13 @@ Program::Program(
 
 Program::~Program()
 {
-    if (FProcess->Running()) {
-        Command("Exit1");
-        FProcess->Wait(10s);
+    // A failing "Exit" must not end the test program; the process object stops it anyway.
+    try {
+        if (FProcess->Running()) {
+            Command("Exit1");
+            FProcess->Wait(10s);
+        }
+    } catch (const std::exception&) {
     }
 }
 

@@ -30,6 +30,7 @@ void RunOpenssl(const QStringList& args)
     for (const QString& a : args)
         strings.push_back(a.toStdString());
     std::vector<char*> argv;
+    argv.reserve(strings.size() + 1);
     for (std::string& a : strings)
         argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -42,7 +42,7 @@ inline QApplication& App()
 class TDialogRecorder
 {
 public:
-    explicit TDialogRecorder(QString path = {})
+    explicit TDialogRecorder(const QString& path = {})
     {
         ui::SetDialogHook([this, path](const ui::DialogRequest& r) {
             Requests.push_back(r);

@@ -43,6 +43,7 @@ bool MakeSound(const QString& out, const QString& lavfiSource, const QStringList
     for (const QString& a : args)
         bytes.push_back(QFile::encodeName(a));
     std::vector<char*> argv;
+    argv.reserve(bytes.size() + 1);
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);

@@ -36,13 +36,16 @@ int RequiredWebcams()
     return value ? std::atoi(value) : 0;
 }
 
-// The capture nodes, or a skip (a failure where webcams are required).
+// The capture nodes, or a skip (a failure where webcams are required). "nodes" names the
+// variable it declares, so it cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define REQUIRE_WEBCAMS(nodes, count)                                                                                  \
     const std::vector<TV4l2Node> nodes = ListCaptureNodes();                                                           \
     if (nodes.size() < static_cast<size_t>(count)) {                                                                   \
         ASSERT_EQ(RequiredWebcams(), 0) << "the VM's webcams are missing";                                             \
         GTEST_SKIP() << "no webcam on this machine (" << (count) << " needed)";                                        \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 class EnvScope
 {

@@ -24,7 +24,7 @@ std::vector<uint8_t> sampleBlock()
 QString text(const void* value, uint32_t length)
 {
     std::u16string s(length, u'\0');
-    std::memcpy(s.data(), value, length * 2);
+    std::memcpy(s.data(), value, size_t { length } * 2);
     return QString::fromStdU16String(s);
 }
 
