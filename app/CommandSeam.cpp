@@ -1,6 +1,7 @@
 #include "app/CommandSeam.h"
 
 #include "app/main.h"
+#include "platform/os/DataFile.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
@@ -79,11 +79,11 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
             titles << w->windowTitle();
     lines << QStringLiteral("windows=") + joined(titles);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write((lines.join(u'\n') + u'\n').toUtf8());
-    file.commit();
+    try {
+        os::ReplaceFile(path, (lines.join(u'\n') + u'\n').toUtf8(), os::TFileAccess::Shared);
+    } catch (const os::EFileError&) {
+        // The test that asked reads no state and says so.
+    }
 }
 
 void runCommand(QWidget* window, const QStringList& history, const QString& line)

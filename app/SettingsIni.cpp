@@ -1,8 +1,10 @@
 #include "app/SettingsIni.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "platform/os/DataFile.h"
+
 #include <QStringDecoder>
+
+#include <cerrno>
 
 std::unique_ptr<TSettingsIni> SettingsIni;
 
@@ -19,14 +21,14 @@ std::string describe(const QString& fileName, const QString& problem)
 TSettingsIni::TSettingsIni(const QString& fileName)
     : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw ESettingsError(describe(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ESettingsError(describe(fileName, file.errorString()));
+    QByteArray bytes;
+    try {
+        bytes = os::ReadDataFile(fileName);
+    } catch (const os::EFileError& e) {
+        if (e.Code() == ENOENT)
+            return;
+        throw ESettingsError(e.what());
+    }
 
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -138,11 +140,9 @@ QByteArray TSettingsIni::Serialize() const
 
 void TSettingsIni::UpdateFile() const
 {
-    // Written beside the old file and renamed over it, so a crash never leaves half a file.
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ESettingsError(describe(FFileName, file.errorString()));
-    file.write(Serialize());
-    if (!file.commit())
-        throw ESettingsError(describe(FFileName, file.errorString()));
+    try {
+        os::ReplaceFile(FFileName, Serialize(), os::TFileAccess::Shared);
+    } catch (const os::EFileError& e) {
+        throw ESettingsError(e.what());
+    }
 }

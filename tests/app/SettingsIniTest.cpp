@@ -1,8 +1,11 @@
 #include "app/SettingsIni.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtTestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -92,6 +95,27 @@ TEST_F(SettingsIniTest, UpdateFileIntoMissingFolderRaisesWithTheFileName)
     } catch (const ESettingsError& e) {
         EXPECT_NE(std::string(e.what()).find("gone/settings.ini"), std::string::npos) << e.what();
     }
+}
+
+// The kernel stops the file at RLIMIT_FSIZE as a full disk would; the old file must stay.
+TEST_F(SettingsIniTest, AFullDiskKeepsTheFileAsItWas)
+{
+    const QByteArray old = "\xEF\xBB\xBF[Settings]\r\nPlaySound=ON\r\n\r\n";
+    testenv::TFolders::Write(Path(), old);
+    TSettingsIni ini(Path());
+    ini.WriteString("Settings", "SaveImageDirectory", QString(20000, 'd'));
+    auto limit = std::make_unique<testenv::TFileSizeLimit>(8192);
+    ASSERT_TRUE(limit->Active());
+    bool raised = false;
+    try {
+        ini.UpdateFile();
+    } catch (const ESettingsError& e) {
+        raised = std::string(e.what()).find("settings.ini") != std::string::npos;
+    }
+    limit.reset();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(testenv::TFolders::Read(Path()), old);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "settings.ini" });
 }
 
 } // namespace
