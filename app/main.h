@@ -164,6 +164,7 @@ private:
     // Steps of FormCreate.
     void ReadVersionData();
     void OpenSettings();
+    void RemoveStaleFiles();
     void RestoreControls();
     void StartAudio();
 

@@ -269,4 +269,31 @@ TEST_F(DataFileTest, StaleTemporariesOfEndedProcessesAreRemoved)
     os::RemoveStaleTemporaries(Path("missing"));
 }
 
+TEST_F(DataFileTest, AWriterKilledHalfWayLeavesTheOldFileAndATemporaryTheNextStartRemoves)
+{
+    const QString file = Path("list.txt");
+    Write(file, "old cameras");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        os::SetWriteCallForTests([](int fd, const void* data, size_t size) -> ssize_t {
+            [[maybe_unused]] const ssize_t half = ::write(fd, data, size / 2);
+            ::kill(::getpid(), SIGKILL);
+            return -1;
+        });
+        os::ReplaceFile(file, QByteArray(1000, 'n'), os::TFileAccess::OwnerOnly);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Read(file), "old cameras");
+    const QStringList left = Entries();
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_TRUE(os::IsTemporaryName(left[0])) << left[0].toStdString();
+
+    os::RemoveStaleTemporaries(Dir.path());
+    EXPECT_EQ(Entries(), QStringList({ "list.txt" }));
+}
+
 } // namespace
