@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Readable failures: values as text, not as bytes.
@@ -495,6 +496,33 @@ TEST_F(CameraListFormTest, FailedWriteShowsTheErrorAndChangesNothingSoSaveCanBeR
     EXPECT_EQ(CameraListLines, QStringList({ "alias=kept|url=|host=|port=|login=|password=",
                                    "alias=new|url=|host=|port=|login=|password=" }));
     EXPECT_TRUE(Main->TimerCamLoad->isActive());
+}
+
+// A list the user may not read (or was made read-only) is never replaced by a Save:
+// without it, an unrelated Add would wipe every camera the user could not see.
+TEST_F(CameraListFormTest, SaveRefusesToReplaceAListTheUserMayNotWrite)
+{
+    const QByteArray cameras = Bom + "alias=hidden|url=http://cam/|host=|port=|login=|password=\r\n";
+    testenv::TFolders::Write(ListPath(), cameras);
+    ::chmod(QFile::encodeName(ListPath()).constData(), 0);
+    {
+        testenv::TDialogRecorder dialogs;
+        Main = std::make_unique<TAppForm>();
+        FormCameraList = new TFormCameraList(CameraListHostOf(*Main), Main.get());
+        List = FormCameraList;
+        Show();
+        List->ButtonAdd->click();
+        Fill(*FormCamEdit, { "new", "", "", "", "", "" });
+        FormCamEdit->Button1->click();
+        Main->TimerCamLoad->stop();
+        const size_t before = dialogs.Requests.size();
+        List->ButtonSave->click();
+        ASSERT_EQ(dialogs.Requests.size(), before + 1);
+        EXPECT_EQ(dialogs.Requests.back().Text, "Cannot write file \"" + ListPath() + "\". Permission denied");
+        EXPECT_FALSE(Main->TimerCamLoad->isActive());
+    }
+    ::chmod(QFile::encodeName(ListPath()).constData(), 0600);
+    EXPECT_EQ(ListFile(), cameras);
 }
 
 TEST_F(CameraListFormTest, FailedReReadShowsTheErrorAndLeavesTheStartTimerOff)
