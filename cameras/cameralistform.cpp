@@ -3,6 +3,7 @@
 #include "cameras/CamPassword.h"
 #include "cameras/SampleCamList.h"
 #include "cameras/cameditform.h"
+#include "platform/camera/CameraUrl.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Placement.h"
@@ -40,6 +41,10 @@ const char* const Keys[ColumnCount] = { "alias=", "url=", "host=", "port=", "log
 constexpr int PasswordRole = Qt::UserRole + 1;
 constexpr int StoredPasswordRole = Qt::UserRole + 2;
 constexpr int TailRole = Qt::UserRole + 3;
+// The URL cell shows the address with the password of its user info masked; the address
+// as typed is held beside it.
+constexpr int UrlColumn = 1;
+constexpr int UrlRole = Qt::UserRole + 4;
 
 QPushButton* makeButton(QWidget* parent, const char* name, const char* caption)
 {
@@ -195,7 +200,7 @@ QStringList TFormCameraList::RowValues(int Row) const
     QStringList values;
     for (int c = 0; c < ColumnCount; ++c) {
         const QTableWidgetItem* item = ListView1->item(Row, c);
-        const int role = c == PasswordColumn ? PasswordRole : Qt::DisplayRole;
+        const int role = c == PasswordColumn ? PasswordRole : c == UrlColumn ? UrlRole : Qt::DisplayRole;
         values.append(item ? item->data(role).toString() : QString());
     }
     return values;
@@ -245,6 +250,9 @@ void TFormCameraList::PutRow(int Row, const TCameraListRow& Stored)
             item->setData(StoredPasswordRole, Stored.StoredPassword);
             item->setData(TailRole, Stored.Tail);
             item->setText(value.isEmpty() ? QString() : PasswordMask);
+        } else if (c == UrlColumn) {
+            item->setData(UrlRole, value);
+            item->setText(QString::fromStdString(WithPasswordMasked(value.toStdString(), PasswordMask.toStdString())));
         } else {
             item->setText(value);
         }

@@ -85,7 +85,8 @@ private:
     bool FPlaced = false;
 };
 
-// The text the "Password" column shows for a password that is not empty.
+// The text the "Password" column shows for a password that is not empty, and the "URL"
+// column in place of the password of an address's "user:password@".
 extern const QString PasswordMask;
 
 // The values of one line of CameraListLines as the window reads them: split at every

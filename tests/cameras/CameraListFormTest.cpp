@@ -330,6 +330,23 @@ TEST_F(CameraListFormTest, SaveKeepsWhatTheUserDidNotChange)
     EXPECT_TRUE(CameraListLines.value(1).endsWith("|http://yard/1.jpg;http://yard/2.jpg|1"));
 }
 
+TEST_F(CameraListFormTest, TheUrlColumnMasksALoginsPasswordAndTheFileKeepsTheAddressAsTyped)
+{
+    const QString typed = "http://admin:pa/ss@cam:8080/video";
+    Start(Bom + "alias=Gate|url=" + typed.toUtf8() + "\r\n");
+    Main->TimerCamLoad->stop();
+    Show();
+    EXPECT_EQ(List->ListView1->item(0, 1)->text(), "http://admin:" + PasswordMask + "@cam:8080/video");
+    EXPECT_EQ(List->RowValues(0).value(1), typed);
+    List->ButtonAdd->click();
+    Fill(*FormCamEdit, { "New", "rtsp://u:p#w@cam/s", "", "", "", "" });
+    FormCamEdit->Button1->click();
+    EXPECT_EQ(List->ListView1->item(1, 1)->text(), "rtsp://u:" + PasswordMask + "@cam/s");
+    List->ButtonSave->click();
+    EXPECT_EQ(ReadCameraLine(CameraListLines.value(0)).URL, typed);
+    EXPECT_EQ(ReadCameraLine(CameraListLines.value(1)).URL, "rtsp://u:p#w@cam/s");
+}
+
 TEST_F(CameraListFormTest, AfterSaveTheStartSequenceShowsTheSavedCamerasAfterTheWebcams)
 {
     // A camera that refuses at once, so the start sequence starts nothing that lasts.
