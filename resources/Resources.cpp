@@ -8,4 +8,9 @@ QString IconFolder()
     return QStringLiteral(":/icons");
 }
 
+QString LanguagePictureFolder()
+{
+    return QStringLiteral(":/language");
+}
+
 } // namespace resources

@@ -9,4 +9,7 @@ namespace resources
 // The folder of the named icons: ":/icons".
 QString IconFolder();
 
+// The folder of the language window's own pictures: ":/language".
+QString LanguagePictureFolder();
+
 } // namespace resources

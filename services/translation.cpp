@@ -63,20 +63,24 @@ QString chooseByUserLanguage()
     return {};
 }
 
-// Reads the language file as strict UTF-8; raises with the text the user sees.
-QStringList readLanguageFile(const QString& path)
+} // namespace
+
+QStringList ReadLanguageFile(const QString& path)
 {
     if (auto lines = DecodeLanguageFile(os::ReadDataFile(path)))
         return *lines;
     throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
 }
 
-} // namespace
-
 QString LanguageNameOfFile(const QString& FileName)
 {
     const qsizetype at = FileName.indexOf(LanguageSuffix, 0, Qt::CaseSensitive);
     return at < 0 ? QString() : FileName.left(at);
+}
+
+QString LanguagesFolder()
+{
+    return os::ProgramDir() + "/Languages";
 }
 
 void ListLanguageFiles(const QString& Folder)
@@ -95,7 +99,7 @@ void LoadLanguage(const QString& FileName)
     LanguageName.clear();
     LanguageFilePath.clear();
     LanguageStrings.clear();
-    LanguagesDir = os::ProgramDir() + "/Languages";
+    LanguagesDir = LanguagesFolder();
     LanguageFileList.clear();
     if (!QFileInfo(LanguagesDir).isDir())
         return;
@@ -112,7 +116,7 @@ void LoadLanguage(const QString& FileName)
         return;
     LanguageName = LanguageNameOfFile(name);
     LanguageFilePath = path;
-    LanguageStrings = readLanguageFile(path);
+    LanguageStrings = ReadLanguageFile(path);
 }
 
 QString TranslateText(const QString& Key)

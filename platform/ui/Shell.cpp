@@ -43,10 +43,10 @@ bool OpenWebPage(const QString& address)
         { ShellKind::OpenWebPage, url.toString(QUrl::FullyEncoded) }, [&] { return QDesktopServices::openUrl(url); });
 }
 
-bool StartProgram(const QString& program, const QStringList& arguments)
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory)
 {
-    return handOver(
-        { ShellKind::StartProgram, program, arguments }, [&] { return QProcess::startDetached(program, arguments); });
+    return handOver({ ShellKind::StartProgram, program, arguments, workingDirectory },
+        [&] { return QProcess::startDetached(program, arguments, workingDirectory); });
 }
 
 } // namespace ui

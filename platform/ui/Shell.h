@@ -16,6 +16,7 @@ struct ShellRequest {
     ShellKind Kind = ShellKind::OpenWebPage;
     QString Target; // the address, or the program file
     QStringList Arguments = {};
+    QString WorkingDirectory = {}; // a started program's working folder; empty: this one's
 };
 
 // Returns whether the request was handed over.
@@ -28,7 +29,8 @@ void SetShellHook(ShellHook hook);
 // Returns false when refused or when the desktop could not take it; nothing is shown.
 bool OpenWebPage(const QString& address);
 
-// Starts the program with exactly these arguments, detached and without a shell.
-bool StartProgram(const QString& program, const QStringList& arguments);
+// Starts the program with exactly these arguments, detached and without a shell, in the
+// given working folder (empty: this program's).
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {});
 
 } // namespace ui
