@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTextEdit>
@@ -92,6 +93,22 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
     }
 }
 
+// The widget's rectangle on the screen, "x,y,width,height", written whole to path.
+void writeGeometry(const QWidget* widget, const QString& path)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QStringLiteral("%1,%2,%3,%4\n")
+                   .arg(origin.x())
+                   .arg(origin.y())
+                   .arg(widget->width())
+                   .arg(widget->height())
+                   .toUtf8());
+    file.commit();
+}
+
 // A left button press and release in the middle of the widget, as a user's click.
 void pressLeft(QWidget* widget)
 {
@@ -164,6 +181,10 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     } else if (verb == u"close") {
         if (QWidget* w = findWindow(target))
             w->close();
+    } else if (verb == u"geometry") {
+        const QWidget* widget = target.contains(u'.') ? findControl<QWidget>(target) : findWindow(target);
+        if (widget && !argument.isEmpty())
+            writeGeometry(widget, argument);
     } else if (verb == u"state") {
         writeState(window, history, rest);
     } else if (auto* action = window->findChild<QAction*>(line);

@@ -15,6 +15,8 @@
 //   value  WINDOW.WIDGET N       move a slider
 //   close  WINDOW                close a window as its close box does
 //   state  PATH                  write the window's state to PATH (see below)
+//   geometry WINDOW[.WIDGET] PATH write the rectangle of a window's client area, or of a
+//                                control, on the screen to PATH: "x,y,width,height"
 //
 // WINDOW is the object name of a top-level window (AppForm, FormDetectionSettings,
 // FormCameraList, TranslateForm); WIDGET the object name of a control in it. Commands

@@ -13,4 +13,9 @@ QString LanguagePictureFolder()
     return QStringLiteral(":/language");
 }
 
+QString AboutFolder()
+{
+    return QStringLiteral(":/about");
+}
+
 } // namespace resources

@@ -15,6 +15,12 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+QString trimControls(const QString& text)
+{
+    const std::u16string_view kept = rtl::TrimControls({ QStringView(text).utf16(), size_t(text.size()) });
+    return QString(reinterpret_cast<const QChar*>(kept.data()), qsizetype(kept.size()));
+}
+
 } // namespace
 
 std::optional<QStringList> DecodeLanguageFile(const QByteArray& bytes)
@@ -47,8 +53,8 @@ QString CodeTableFileName(const QStringList& lines, const QString& userId)
 {
     for (const QString& line : lines) {
         const qsizetype comma = line.indexOf(u',');
-        if (comma >= 0 && TrimControls(line.left(comma)) == userId)
-            return TrimControls(line.mid(comma + 1));
+        if (comma >= 0 && trimControls(line.left(comma)) == userId)
+            return trimControls(line.mid(comma + 1));
     }
     return {};
 }
@@ -60,15 +66,4 @@ std::optional<QString> FindTranslationEntry(const QString& key, const QStringLis
         if (line.startsWith(prefix))
             return line.mid(line.indexOf(u'}') + 1);
     return std::nullopt;
-}
-
-QString TrimControls(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 0x20)
-        --e;
-    return text.mid(b, e - b);
 }

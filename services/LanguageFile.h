@@ -23,6 +23,3 @@ QString CodeTableFileName(const QStringList& lines, const QString& userId);
 
 // The text after the first "}" of the first line that begins with "{key}" exactly.
 std::optional<QString> FindTranslationEntry(const QString& key, const QStringList& lines);
-
-// The text without the characters up to U+0020 at either end.
-QString TrimControls(const QString& text);

@@ -5,6 +5,7 @@
 #include "platform/os/DataFile.h"
 #include "platform/os/Locale.h"
 #include "platform/os/Paths.h"
+#include "platform/rtl/TextLines.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractButton>
@@ -106,7 +107,7 @@ void LoadLanguage(const QString& FileName)
     ListLanguageFiles(LanguagesDir);
 
     QString name = FileName;
-    if (TrimControls(name).isEmpty()) {
+    if (rtl::TrimControls({ QStringView(name).utf16(), size_t(name.size()) }).empty()) {
         name = chooseByUserLanguage();
         if (name.isEmpty())
             return;

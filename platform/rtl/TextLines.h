@@ -1,6 +1,6 @@
 #pragma once
 // Lines of a text as the program's files have them: a line ends at CR LF, LF or CR, and a
-// line end after the last line adds no empty line.
+// line end after the last line adds no empty line. And the trimming those files use.
 
 #include <string_view>
 #include <vector>
@@ -29,6 +29,18 @@ inline std::vector<std::u16string_view> SplitLines(std::u16string_view text)
     if (start < text.size())
         lines.push_back(text.substr(start));
     return lines;
+}
+
+// The text without the characters of codes 0 to 32 (blanks and controls) at either end.
+inline std::u16string_view TrimControls(std::u16string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1] <= 0x20)
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 } // namespace rtl

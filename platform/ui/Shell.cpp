@@ -1,6 +1,7 @@
 #include "platform/ui/Shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 #include <QUrl>
 
@@ -41,6 +42,14 @@ bool OpenWebPage(const QString& address)
         return false;
     return handOver(
         { ShellKind::OpenWebPage, url.toString(QUrl::FullyEncoded) }, [&] { return QDesktopServices::openUrl(url); });
+}
+
+bool OpenDocument(const QString& path)
+{
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return false;
+    const QUrl url = QUrl::fromLocalFile(path);
+    return handOver({ ShellKind::OpenDocument, path }, [&] { return QDesktopServices::openUrl(url); });
 }
 
 bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory)

@@ -101,6 +101,23 @@ TEST_F(CommandSeamTest, TextFillsLineAndMultiLineEditsAndPressGivesALeftPress)
     EXPECT_EQ(Panel->OtherPresses, 0);
 }
 
+TEST_F(CommandSeamTest, GeometryWritesTheScreenRectangleOfAWindowOrAControl)
+{
+    const QString panelFile = Dir.path() + QStringLiteral("/panel.txt");
+    const QString windowFile = Dir.path() + QStringLiteral("/window.txt");
+    const QString noneFile = Dir.path() + QStringLiteral("/none.txt");
+    Send(QStringLiteral("geometry SeamForm.PanelLike %1\ngeometry SeamForm %2\ngeometry SeamForm.Nothing %3\n")
+             .arg(panelFile, windowFile, noneFile)
+             .toUtf8());
+    auto expected = [](const QWidget* w) {
+        const QPoint o = w->mapToGlobal(QPoint(0, 0));
+        return QStringLiteral("%1,%2,%3,%4\n").arg(o.x()).arg(o.y()).arg(w->width()).arg(w->height()).toUtf8();
+    };
+    EXPECT_EQ(testenv::TFolders::Read(panelFile), expected(Panel));
+    EXPECT_EQ(testenv::TFolders::Read(windowFile), expected(Window.get()));
+    EXPECT_FALSE(QFile::exists(noneFile));
+}
+
 TEST_F(CommandSeamTest, CommandsGoOnWhileAModalBoxIsOpenAndAnswerPressesItsButton)
 {
     // A button whose click opens a modal box, as a window's command would.
