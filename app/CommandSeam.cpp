@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTextEdit>
@@ -97,16 +96,13 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
 void writeGeometry(const QWidget* widget, const QString& path)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QStringLiteral("%1,%2,%3,%4\n")
-                   .arg(origin.x())
-                   .arg(origin.y())
-                   .arg(widget->width())
-                   .arg(widget->height())
-                   .toUtf8());
-    file.commit();
+    const QString text
+        = QStringLiteral("%1,%2,%3,%4\n").arg(origin.x()).arg(origin.y()).arg(widget->width()).arg(widget->height());
+    try {
+        os::ReplaceFile(path, text.toUtf8(), os::TFileAccess::Shared);
+    } catch (const os::EFileError&) {
+        // As for the state: the test that asked finds no file.
+    }
 }
 
 // A left button press and release in the middle of the widget, as a user's click.
