@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -306,6 +307,37 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder)
     for (const char* icon :
         { "exit", "help", "feedback", "flag", "about", "play", "stop", "pencil", "settings32", "folder32", "Item8" })
         EXPECT_FALSE(form->VirtualImageList1->Icon(icon).pixmap(16, 16).isNull()) << icon;
+}
+
+TEST_F(MainWindowTest, StatusTextStaysAfterTheMenusAreHovered)
+{
+    auto form = Create();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->StatusChange(form->RVCamera1, "Playing");
+
+    // Hovering a menu title and an item sends their (empty) hints to the window.
+    QAction* help = form->Help1->menuAction();
+    QTest::mouseMove(form->MainMenu1, form->MainMenu1->actionGeometry(help).center());
+    form->MainMenu1->setActiveAction(help);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Help1->isVisible(); }, 5000));
+    form->Help1->setActiveAction(form->About1);
+    form->Help1->setActiveAction(form->Help2);
+    form->Help1->close();
+    form->MainMenu1->setActiveAction(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Playing");
+
+    // A hint of its own shows while hovered, then the status comes back.
+    QStatusTipEvent tip("A hint");
+    QCoreApplication::sendEvent(form->MainMenu1, &tip);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "A hint");
+    QStatusTipEvent gone(QString {});
+    QCoreApplication::sendEvent(form->MainMenu1, &gone);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Playing");
+
+    form->StatusChange(form->RVCamera1, "Video stream is finished");
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Video stream is finished");
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowAndSettingsButtonsShowTheSettingsWindow)
