@@ -7,6 +7,7 @@
 #include "cameras/CamList.h"
 #include "detector/detectionsettings.h"
 #include "platform/os/NamedMutex.h"
+#include "platform/os/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -37,6 +38,12 @@ int main(int argc, char* argv[])
     FormCameraList = new TFormCameraList(CameraListHostOf(*AppForm), AppForm);
     SetStartWindowsCreated(true);
     QObject::connect(AppForm, &TAppForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    // A kill, a logout or Ctrl+C ends the program as "Exit" does.
+    const os::TTerminationSignals termination([] {
+        if (AppForm)
+            AppForm->Exit1Click(AppForm->Exit1);
+    });
 
     InstallCommandSeam(AppForm);
     AppForm->show();

@@ -124,6 +124,9 @@ bool Mixer::Open()
 {
     if (IsOpen())
         return false;
+    // SDL would take SIGINT and SIGTERM for an event queue nobody reads, and the
+    // program could no longer be ended by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     SDL_AudioSpec want{};
