@@ -247,9 +247,8 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
         const char* Name;
         const char* Hint;
     };
-    const Button buttons[]
-        = { { form->ButtonPlay, "ButtonPlay", "Camera List" }, { form->ButtonStop, "ButtonStop", "Camera List" },
-              { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
+    const Button buttons[] = { { form->ButtonPlay, "ButtonPlay", "Play" }, { form->ButtonStop, "ButtonStop", "Stop" },
+        { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
     int lastX = form->cmbCameras->geometry().right();
     for (const Button& b : buttons) {
         EXPECT_EQ(b.Widget->objectName(), b.Name);
