@@ -1,5 +1,5 @@
-// The real program under Xvfb, ended by the signals a desktop or a terminal sends, and
-// its alarm kept going while the save-failure box is open.
+// The real program under Xvfb: its default alarm out of the box, the alarm kept going
+// while the save-failure box is open, and the signals a desktop or a terminal sends.
 
 #include "tests/app/E2EHarness.h"
 
@@ -156,5 +156,23 @@ TEST_F(ProgramEnding, FailureBoxLeavesTheAlarmSoundingAndSavingAndASignalStillEn
     EXPECT_TRUE(WaitUntil([&] { return FileCount(shots) >= 3; }, 20s)) << "no save while the box was open";
     EXPECT_TRUE(HasWindow(p->Query(), FailureBoxTitle)) << "the box closed by itself";
 
+    EndBy(*p, SIGTERM);
+}
+
+// The build puts its own alarm sound beside the program; with nothing else set, ticking
+// "Play Sound:" is enough to hear it during motion.
+TEST_F(ProgramEnding, DefaultAlarmSoundsOutOfTheBox)
+{
+    fs::copy_file(SKERROW_E2E_ALARM, folders.Program() + "/alarm.mp3");
+    auto p = StartPlaying("defaultalarm");
+    p->Command("check AppForm.CheckBox2 on");
+    ASSERT_TRUE(camera->Control("wobble=64"));
+    ASSERT_EQ(Value(p->WaitForState([](const State& s) { return Value(s, "detected") == "1"; }, 20s), "detected"),
+        "1");
+    const size_t from = SoundFrames(*p);
+    WaitSoundTime(*p, 1000ms);
+    EXPECT_GE(LoudWindows(SoundTrack::Read(p->SoundFile()), from, SoundRate), 5) << "the default alarm is silent";
+    const std::string ini = ReadFile(folders.Program() + "/settings.ini");
+    EXPECT_NE(ini.find("PlaySoundFile=" + folders.Program() + "/alarm.mp3\r\n"), std::string::npos) << ini;
     EndBy(*p, SIGTERM);
 }
