@@ -5,7 +5,7 @@
 # Exits non-zero when any of them fails.
 set -u
 cd "$(dirname "$0")/.." || exit 1
-./scripts/install-deps.sh || exit 1
+./scripts/install-deps.sh --test || exit 1
 
 JOBS=$(nproc)
 status=0
