@@ -8,6 +8,7 @@
 #include "detector/detectionsettings.h"
 #include "platform/os/NamedMutex.h"
 #include "platform/os/TerminationSignals.h"
+#include "resources/Resources.h"
 
 #include <QApplication>
 
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skerrow"));
+    // Every window carries the program's own icon.
+    QApplication::setWindowIcon(resources::AppIcon());
     // The program ends when the main window closes, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
 

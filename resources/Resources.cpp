@@ -8,4 +8,14 @@ QString IconFolder()
     return QStringLiteral(":/icons");
 }
 
+QString AppIconPath()
+{
+    return QStringLiteral(":/app/skerrow.svg");
+}
+
+QIcon AppIcon()
+{
+    return QIcon(AppIconPath());
+}
+
 } // namespace resources

@@ -6,6 +6,7 @@
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
+#include "resources/Resources.h"
 #include "tests/support/SceneServer.h"
 
 #include "tests/support/QtTestEnv.h"
@@ -337,6 +338,18 @@ TEST_F(MainWindowTest, StatusTextStaysAfterTheMenusAreHovered)
 
     form->StatusChange(form->RVCamera1, "Video stream is finished");
     EXPECT_EQ(form->StatusBar1->currentMessage(), "Video stream is finished");
+}
+
+// The program's own icon draws at the sizes a desktop asks for: opaque in its middle,
+// clear in its corners.
+TEST_F(MainWindowTest, TheProgramsIconDraws)
+{
+    for (int size : { 16, 48, 256 }) {
+        const QImage image = resources::AppIcon().pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    }
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowAndSettingsButtonsShowTheSettingsWindow)

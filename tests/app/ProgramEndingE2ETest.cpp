@@ -167,12 +167,27 @@ TEST_F(ProgramEnding, DefaultAlarmSoundsOutOfTheBox)
     auto p = StartPlaying("defaultalarm");
     p->Command("check AppForm.CheckBox2 on");
     ASSERT_TRUE(camera->Control("wobble=64"));
-    ASSERT_EQ(Value(p->WaitForState([](const State& s) { return Value(s, "detected") == "1"; }, 20s), "detected"),
-        "1");
+    ASSERT_EQ(Value(p->WaitForState([](const State& s) { return Value(s, "detected") == "1"; }, 20s), "detected"), "1");
     const size_t from = SoundFrames(*p);
     WaitSoundTime(*p, 1000ms);
     EXPECT_GE(LoudWindows(SoundTrack::Read(p->SoundFile()), from, SoundRate), 5) << "the default alarm is silent";
     const std::string ini = ReadFile(folders.Program() + "/settings.ini");
     EXPECT_NE(ini.find("PlaySoundFile=" + folders.Program() + "/alarm.mp3\r\n"), std::string::npos) << ini;
+    EndBy(*p, SIGTERM);
+}
+
+// The program's own icon is on its windows, as the desktop reads it (_NET_WM_ICON).
+TEST_F(ProgramEnding, EveryWindowCarriesTheProgramsIcon)
+{
+    auto p = StartPlaying("icon");
+    p->Command("click AppForm.Button2");
+    ASSERT_TRUE(HasWindow(p->WaitForState([](const State& s) { return HasWindow(s, "Settings"); }, 20s), "Settings"));
+    for (const std::string& title : { MainTitle, std::string("Settings") }) {
+        const std::string log = folders.Root + "/xprop.log";
+        Process xprop({ "/usr/bin/xprop", "-display", display.Name(), "-name", title, "_NET_WM_ICON" },
+            { "PATH=/usr/bin:/bin" }, log);
+        ASSERT_EQ(xprop.Wait(20s), 0) << title << ": " << ReadFile(log);
+        EXPECT_NE(ReadFile(log).find("_NET_WM_ICON(CARDINAL) ="), std::string::npos) << title << ": " << ReadFile(log);
+    }
     EndBy(*p, SIGTERM);
 }
