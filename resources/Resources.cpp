@@ -18,4 +18,14 @@ QIcon AppIcon()
     return QIcon(AppIconPath());
 }
 
+QString LanguagePictureFolder()
+{
+    return QStringLiteral(":/language");
+}
+
+QString AboutFolder()
+{
+    return QStringLiteral(":/about");
+}
+
 } // namespace resources

@@ -15,4 +15,9 @@ QString IconFolder();
 QString AppIconPath();
 QIcon AppIcon();
 
+// The folder of the language window's own pictures: ":/language".
+QString LanguagePictureFolder();
+// The folder of the about box's pictures ("logo", "cat", "arrow"): ":/about".
+QString AboutFolder();
+
 } // namespace resources
