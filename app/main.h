@@ -167,12 +167,16 @@ private:
     // Steps of FormCreate.
     void ReadVersionData();
     void OpenSettings();
+    void RemoveStaleFiles();
     void RestoreControls();
     void StartAudio();
     // The kept language file when it can still be loaded; empty: choose by the user's language.
     QString StoredLanguageFile() const;
 
     void StopCameraAndWait();
+
+    // The controller's last status text, shown again once a menu's hint is gone.
+    QString FStatusText;
 
     bool FCameraStopped = false;
 

@@ -1,40 +1,36 @@
 #include "platform/rtl/StrUtils.h"
 
+#include "platform/rtl/TextLines.h"
+
 namespace rtl
 {
+
+namespace
+{
+
+std::u16string_view view(const QString& text)
+{
+    return { QStringView(text).utf16(), static_cast<size_t>(text.size()) };
+}
+
+QString fromView(std::u16string_view part)
+{
+    return QString::fromUtf16(part.data(), static_cast<qsizetype>(part.size()));
+}
+
+} // namespace
 
 QStringList SplitLines(const QString& text)
 {
     QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            ++i;
-            continue;
-        }
-        lines.append(text.mid(start, i - start));
-        ++i;
-        if (c == u'\r' && i < n && text[i] == u'\n')
-            ++i;
-        start = i;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    for (const std::u16string_view line : SplitLines(view(text)))
+        lines.append(fromView(line));
     return lines;
 }
 
 QString TrimControls(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
+    return fromView(TrimControls(view(text)));
 }
 
 QString LowerAscii(QString text)

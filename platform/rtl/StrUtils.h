@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers the file readers share: line splitting, trimming of blanks and control
-// characters, and lower-casing that touches ASCII letters only.
+// The text helpers on Qt's strings: line splitting and trimming as TextLines.h does them
+// on plain UTF-16, and lower-casing that touches ASCII letters only.
 
 #include <QString>
 #include <QStringList>

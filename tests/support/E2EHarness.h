@@ -106,6 +106,7 @@ public:
     ~Program(); // closes the window through "Exit" when it still runs, then stops it
     bool Running() { return FProcess->Running(); }
     int Wait(std::chrono::milliseconds limit) { return FProcess->Wait(limit); }
+    void Signal(int signal) { FProcess->Signal(signal); }
     // Hands one line to the seam once the previous one was taken.
     void Command(const std::string& line);
     // The window's state, or an empty map when the program did not answer in time.
