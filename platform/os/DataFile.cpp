@@ -101,7 +101,7 @@ bool mayWrite(const QByteArray& target, const struct stat& st)
 // The file a write goes to: a link is followed to the file it names.
 QByteArray resolvedTarget(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    QByteArray name = QFile::encodeName(path);
     struct stat st {
     };
     if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
