@@ -252,6 +252,7 @@ void TAppForm::BindHandlers()
 {
     // The frame handler runs on the camera's worker thread; it must not open a box there.
     RVCamera1->OnGetImage = [this](QObject* Sender, TRVMBitmap* img) { RVCamera1GetImage(Sender, img); };
+    StopRequested = [] { return TRVCamera::StopRequestedOnThisThread(); };
     RVCamera1->OnSearchComplete
         = [this](QObject* Sender, int Status) { ui::SafeCall([&] { RVCamera1SearchComplete(Sender, Status); }); };
     RVCamView1->OnPaint = [this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {

@@ -229,8 +229,8 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
     }
 
     NewFrame->Assign(*img);
-    if (emboss)
-        Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed));
+    if (emboss && !Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed), StopRequested))
+        return; // stopping: the half-filtered frame is compared with nothing
     if (edgeDetect)
         EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
     InitArrays();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,10 @@ public:
 
     // The controls the detector reads; set before the start sequence runs.
     TDetectionSettingsSource* DetectionSettings = nullptr;
+    // Camera thread: true once the stream whose frame is being handled is asked to stop.
+    // The filters then end at once and the frame is dropped, so a stop never waits for
+    // them. Set before the camera starts.
+    std::function<bool()> StopRequested;
 
     std::atomic<bool> FDetected { false };
     std::atomic<bool> FEmboss { false };

@@ -22,8 +22,7 @@ struct TStreamConfig {
     std::chrono::milliseconds ConnectTimeout { 10000 };
     std::chrono::milliseconds ReadTimeout { 10000 };
     std::chrono::milliseconds StillImageInterval { 200 };
-    int ReconnectAttempts = 3;
-    std::chrono::milliseconds ReconnectPause { 1000 };
+    std::vector<std::chrono::milliseconds> ReconnectPauses;
 };
 
 struct TSourceResult {

@@ -75,25 +75,23 @@ private:
     bool FStarted = false;
 };
 
-// A camera that played and then dropped gets a few short chances to come back.
+// A camera that played and then dropped gets chances to come back, further and further apart.
 TSourceResult RunNetworkSource(TStreamRun& run)
 {
     const TStreamConfig& config = run.Config();
-    if (!config.ImageUrls.empty())
-        return RunStillSource(run, config.ImageUrls);
     TSourceResult lost;
-    int attempts = 0;
+    size_t retry = 0;
     for (;;) {
-        TSourceResult result = RunAvSource(run);
+        TSourceResult result = config.ImageUrls.empty() ? RunAvSource(run) : RunStillSource(run, config.ImageUrls);
         if (run.Aborted() || result.Status == rvssOK || config.IsFile || result.Status == rvssAuthFailed)
             return result;
         if (result.DeliveredFrames) {
             lost = result;
-            attempts = 0;
+            retry = 0;
         } else if (lost.Status == rvssOK) {
             return result; // never played: nothing to bridge
         }
-        if (++attempts > config.ReconnectAttempts || !run.Sleep(config.ReconnectPause))
+        if (retry >= config.ReconnectPauses.size() || !run.Sleep(config.ReconnectPauses[retry++]))
             return lost;
     }
 }
@@ -140,8 +138,7 @@ TStreamConfig TRVCamera::MakeConfig(const QString& url) const
     config.ConnectTimeout = ConnectTimeout;
     config.ReadTimeout = ReadTimeout;
     config.StillImageInterval = StillImageInterval;
-    config.ReconnectAttempts = ReconnectAttempts;
-    config.ReconnectPause = ReconnectPause;
+    config.ReconnectPauses = ReconnectPauses;
     return config;
 }
 
@@ -265,6 +262,11 @@ void TRVCamera::WaitForVideo()
     const std::vector<std::shared_ptr<TCameraWorker>> awaited = FStreams;
     FQueue.Wait([&] { return !AnyRunning(awaited); });
     Reap(FStreams);
+}
+
+bool TRVCamera::StopRequestedOnThisThread()
+{
+    return TCameraWorker::CurrentAborted();
 }
 
 QString TRVCamera::ErrorText() const
