@@ -42,6 +42,7 @@ void TAppForm::TimerCamLoadTimer(QObject*)
     FNoiseReductionLevel = FormDetectionSettings->NoisePosition();
     FDetectThreshold = FormDetectionSettings->DetectThresholdPosition();
     FNeighborLevel = rtl::StrToInt(FormDetectionSettings->NeighborsText());
+    FShowFiltered = FormDetectionSettings->FilterChecked();
 
     if (cmbCameras->count() == 0)
         return;

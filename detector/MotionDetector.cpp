@@ -291,7 +291,7 @@ void TMotionDetector::RVCamView1Paint(
     if (!NewFrame || !CriticalSection || !VideoFrame)
         return;
     std::lock_guard<std::mutex> lock(*CriticalSection);
-    if (DetectionSettings && DetectionSettings->FilterChecked())
+    if (FShowFiltered.load(std::memory_order_relaxed))
         VideoFrame->AssignFrame(*NewFrame);
     InitArrays();
     const TGrid grid = CurrentGrid(NewFrame->Width(), NewFrame->Height());

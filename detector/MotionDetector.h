@@ -69,6 +69,8 @@ public:
     std::atomic<int32_t> FNeighborLevel { 0 };
     std::atomic<int32_t> FNoiseReductionLevel { 0 };
     std::atomic<int32_t> FDetectThreshold { 0 };
+    // The settings window's "Show" box, which the paint hook reads on every paint.
+    std::atomic<bool> FShowFiltered { false };
 
     // Created once by the start sequence; cleared only after the camera stopped.
     // Only the detector writes the two frames.

@@ -101,11 +101,8 @@ public:
         if (!Open())
             return FResult;
         if (FPicture) {
-            FFormat.reset();
-            std::vector<std::string> urls { FConfig.Url };
-            TSourceResult still = RunStillSource(FContext, urls);
-            still.DeliveredFrames = still.DeliveredFrames || FResult.DeliveredFrames;
-            return still;
+            FResult.StillPicture = true;
+            return FResult;
         }
         return ReadLoop();
     }

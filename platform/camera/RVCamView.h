@@ -6,6 +6,7 @@
 // unless the handler cleared CanDrawFrame. Frames ask for at most one pending
 // repaint, so a fast camera costs one paint per shown frame at most.
 
+#include "platform/camera/CameraOutput.h"
 #include "platform/camera/RVCameraTypes.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
@@ -18,10 +19,9 @@
 #include <memory>
 #include <mutex>
 
-class TCameraOutput;
 class TRVCamera;
 
-class TRVCamView : public QWidget
+class TRVCamView : public QWidget, public TFrameSink
 {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ public:
     // True once a frame has arrived.
     bool HasFrame() const;
     // Any thread (the camera's worker): the frame to show next.
-    void ShowFrame(std::shared_ptr<const TRVMBitmap> frame);
+    void ShowFrame(std::shared_ptr<const TRVMBitmap> frame) override;
 
     // Where the picture lands in a client area of the given size.
     static QRect PictureRect(const QSize& picture, const QRect& area);

@@ -1,4 +1,21 @@
 #pragma once
+// One frame's way:
+//
+//   worker thread (CameraStreamRun: RunStream)      user-interface thread
+//   ------------------------------------------      ---------------------
+//   source reads and decodes to BGRA (AvSource,
+//     MjpegParts + JpegDecoder, StillSource)
+//   OnGetImage: the detector compares it with the
+//     frame before under CriticalSection and
+//     sets FDetected
+//   TCameraOutput::Publish: the last picture for
+//     the snapshot, then each view (TFrameSink)
+//     keeps it and asks for one repaint  ------->   TRVCamView::paintEvent: OnPaint (the
+//                                                    detector's outline) on the view's
+//                                                    copy, drawn scaled to fit
+//                                                   TimerAlarm reads FDetected: sound,
+//                                                    snapshot (GetSnapShot), status
+//
 // The camera component: plays a network camera (an HTTP MJPEG stream, a still
 // picture polled at a steady pace, several still pictures in turn, RTSP), a webcam
 // (V4L2, by its position in FillVideoDeviceList) or a local file, each stream on a
@@ -139,27 +156,11 @@ public:
     const std::shared_ptr<TCameraOutput>& Output() const { return FOutput; }
 
 private:
-    struct TSearchJob {
-        std::string Host;
-        uint16_t Port = 0;
-        std::string UserName;
-        std::string UserPassword;
-        std::string Agent;
-        TRVCameraTypes Types = 0;
-        std::chrono::milliseconds ConnectTimeout {};
-    };
-    struct TSearchResult {
-        int Status = rvsrNotFound;
-        QString URL;
-    };
-
     void StartStream(std::unique_ptr<TStreamConfig> config, bool webcam);
     TStreamConfig MakeConfig(const QString& url) const;
     void Reap(std::vector<std::shared_ptr<TCameraWorker>>& workers);
     static bool AnyRunning(const std::vector<std::shared_ptr<TCameraWorker>>& workers);
     static void ListWebcams(QStringList& list);
-    // The probe of a search, on its worker thread.
-    static TSearchResult RunSearch(TCameraWorker& worker, const TSearchJob& job);
 
     void SetError(std::string error);
 

@@ -48,6 +48,7 @@ public:
         FNoiseReductionLevel = DetectionSettings->NoisePosition();
         FDetectThreshold = DetectionSettings->DetectThresholdPosition();
         FNeighborLevel = std::stoi(DetectionSettings->NeighborsText());
+        FShowFiltered = DetectionSettings->FilterChecked();
     }
 
     void Feed(const TRVMBitmap& frame) { RVCamera1GetImage(nullptr, const_cast<TRVMBitmap*>(&frame)); }
