@@ -255,8 +255,10 @@ void TAppForm::BindHandlers()
     StopRequested = [] { return TRVCamera::StopRequestedOnThisThread(); };
     RVCamera1->OnSearchComplete
         = [this](QObject* Sender, int Status) { ui::SafeCall([&] { RVCamera1SearchComplete(Sender, Status); }); };
+    // The paint hook runs on the camera's worker thread too: no box there; the view drops a
+    // frame the hook failed on.
     RVCamView1->OnPaint = [this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {
-        ui::SafeCall([&] { RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame); });
+        RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame);
     };
 
     connect(Exit1, &QAction::triggered, this, guarded([this] { Exit1Click(Exit1); }));

@@ -4,8 +4,12 @@
 
 void TCameraOutput::Publish(std::shared_ptr<const TRVMBitmap> frame)
 {
-    std::lock_guard lock(FMutex);
-    FLast = frame;
+    {
+        std::lock_guard lock(FMutex);
+        FLast = frame;
+    }
+    // The views make the frame ready here; a snapshot meanwhile does not wait for them.
+    std::lock_guard lock(FViewsMutex);
     for (TFrameSink* view : FViews)
         view->ShowFrame(frame);
 }
@@ -25,19 +29,19 @@ std::unique_ptr<TRVMBitmap> TCameraOutput::Snapshot() const
 
 void TCameraOutput::Attach(TFrameSink* view)
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FViewsMutex);
     if (std::find(FViews.begin(), FViews.end(), view) == FViews.end())
         FViews.push_back(view);
 }
 
 void TCameraOutput::Detach(TFrameSink* view)
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FViewsMutex);
     FViews.erase(std::remove(FViews.begin(), FViews.end(), view), FViews.end());
 }
 
 std::vector<TFrameSink*> TCameraOutput::Views() const
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FViewsMutex);
     return FViews;
 }

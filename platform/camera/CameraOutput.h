@@ -33,7 +33,8 @@ public:
     std::vector<TFrameSink*> Views() const;
 
 private:
-    mutable std::mutex FMutex; // taken before any view's frame lock
+    mutable std::mutex FMutex; // the last picture's
     std::shared_ptr<const TRVMBitmap> FLast;
+    mutable std::mutex FViewsMutex; // taken before any view's frame lock
     std::vector<TFrameSink*> FViews;
 };
