@@ -12,7 +12,7 @@ libsodium-dev libelf-dev libicu-dev
 libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 gstreamer1.0-plugins-ugly
-ffmpeg sox xvfb xauth x11-utils imagemagick xdg-utils
+ffmpeg sox xvfb xauth x11-utils imagemagick xdg-utils motion
 qemu-system-x86 busybox-static cpio linux-image-amd64
 "
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +49,58 @@ void AddRow(uint32_t* sum, const uint8_t* row, size_t n, bool first)
         sum[i] = (first ? 0 : sum[i]) + row[i];
 }
 
+#if defined(__SSE2__)
+// The 16-bit sums of the box of result pixel x, four channels.
+inline __m128i BoxSum16(const uint16_t* sums, int32_t x0, int32_t x1)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (int32_t sx = x0; sx < x1; ++sx)
+        sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + static_cast<size_t>(sx) * 4)));
+    return sum;
+}
+
+// One result row from 16-bit column sums, two pixels of four channels at once:
+// (sum + Half) * Scale / 65536, within one of the rounded mean. Boxes of at most 256 pixels.
+struct TBoxDivisor {
+    uint16_t Half = 0;
+    uint16_t Scale = 0;
+};
+
+void MeansRow16(const uint16_t* sums, const std::vector<int32_t>& xs, int32_t width,
+    const std::vector<TBoxDivisor>& divisors, uint8_t* out)
+{
+    const auto spread = [&](int32_t cols, __m128i& half, __m128i& scale) {
+        const TBoxDivisor& d = divisors[static_cast<size_t>(cols)];
+        half = _mm_set1_epi16(static_cast<int16_t>(d.Half));
+        scale = _mm_set1_epi16(static_cast<int16_t>(d.Scale));
+    };
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 1 < width; x += 2) {
+        const int32_t x0 = xs[static_cast<size_t>(x)];
+        const int32_t x1 = xs[static_cast<size_t>(x) + 1];
+        const int32_t x2 = xs[static_cast<size_t>(x) + 2];
+        __m128i halfA, scaleA, halfB, scaleB;
+        spread(x1 - x0, halfA, scaleA);
+        spread(x2 - x1, halfB, scaleB);
+        __m128i sum = _mm_unpacklo_epi64(BoxSum16(sums, x0, x1), BoxSum16(sums, x1, x2));
+        sum = _mm_add_epi16(sum, _mm_unpacklo_epi64(halfA, halfB));
+        sum = _mm_mulhi_epu16(sum, _mm_unpacklo_epi64(scaleA, scaleB));
+        const __m128i pixels = _mm_or_si128(_mm_packus_epi16(sum, sum), opaque);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(x) * 4), pixels);
+    }
+    for (; x < width; ++x) {
+        const int32_t x0 = xs[static_cast<size_t>(x)];
+        const int32_t x1 = xs[static_cast<size_t>(x) + 1];
+        __m128i half, scale;
+        spread(x1 - x0, half, scale);
+        const __m128i sum = _mm_mulhi_epu16(_mm_add_epi16(BoxSum16(sums, x0, x1), half), scale);
+        const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xFF000000u;
+        std::memcpy(out + static_cast<size_t>(x) * 4, &pixel, 4);
+    }
+}
+#endif
+
 constexpr int kShift = 24;
 
 uint8_t Mean(uint64_t sum, uint64_t reciprocal)
@@ -67,16 +120,34 @@ template <class Sum> void ScaleRows(const TRVMBitmap& source, int32_t width, int
     for (int32_t x = 0; x < width; ++x)
         widest = std::max(widest, xs[static_cast<size_t>(x) + 1] - xs[static_cast<size_t>(x)]);
     std::vector<uint64_t> reciprocals(static_cast<size_t>(widest) + 1);
+#if defined(__SSE2__)
+    std::vector<TBoxDivisor> divisors(static_cast<size_t>(widest) + 1);
+#endif
     for (int32_t y = 0; y < height; ++y) {
         const int32_t y0 = ys[static_cast<size_t>(y)];
         const int32_t rows = ys[static_cast<size_t>(y) + 1] - y0;
         for (int32_t r = 0; r < rows; ++r)
             AddRow(sums.data(), source.Data() + rowBytes * static_cast<size_t>(y0 + r), rowBytes, r == 0);
+        uint8_t* out = target.Data() + static_cast<size_t>(width) * 4 * static_cast<size_t>(y);
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Sum, uint16_t>) {
+            if (rows * widest <= 256) {
+                for (int32_t c = 1; c <= widest; ++c) {
+                    // A box of one pixel: (s + 1) * 65535 / 65536 is s for every byte s.
+                    const int32_t count = rows * c;
+                    divisors[static_cast<size_t>(c)] = count == 1
+                        ? TBoxDivisor { 1, 65535 }
+                        : TBoxDivisor { static_cast<uint16_t>(count / 2), static_cast<uint16_t>(65536 / count) };
+                }
+                MeansRow16(sums.data(), xs, width, divisors, out);
+                continue;
+            }
+        }
+#endif
         for (int32_t c = 1; c <= widest; ++c) {
             const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(c);
             reciprocals[static_cast<size_t>(c)] = ((uint64_t { 1 } << kShift) + count / 2) / count;
         }
-        uint8_t* out = target.Data() + static_cast<size_t>(width) * 4 * static_cast<size_t>(y);
         for (int32_t x = 0; x < width; ++x, out += 4) {
             const int32_t x0 = xs[static_cast<size_t>(x)];
             const int32_t x1 = xs[static_cast<size_t>(x) + 1];

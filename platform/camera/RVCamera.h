@@ -9,10 +9,10 @@
 //     frame before under CriticalSection and
 //     sets FDetected
 //   TCameraOutput::Publish: the last picture for
-//     the snapshot, then each view (TFrameSink)
-//     keeps it and asks for one repaint  ------->   TRVCamView::paintEvent: OnPaint (the
-//                                                    detector's outline) on the view's
-//                                                    copy, drawn scaled to fit
+//     the snapshot, then each view (TFrameSink):
+//     OnPaint (the detector's outline) drawn on
+//     the shared frame, scaled once to its size
+//     on screen, one repaint asked for  -------->   TRVCamView::paintEvent draws that picture
 //                                                   TimerAlarm reads FDetected: sound,
 //                                                    snapshot (GetSnapShot), status
 //
