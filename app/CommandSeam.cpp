@@ -1,17 +1,22 @@
 #include "app/CommandSeam.h"
 
 #include "app/main.h"
+#include "platform/os/DataFile.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QSaveFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -78,12 +83,53 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
         if (w->isVisible())
             titles << w->windowTitle();
     lines << QStringLiteral("windows=") + joined(titles);
+    lines << QStringLiteral("pid=") + QString::number(QCoreApplication::applicationPid());
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write((lines.join(u'\n') + u'\n').toUtf8());
-    file.commit();
+    try {
+        os::ReplaceFile(path, (lines.join(u'\n') + u'\n').toUtf8(), os::TFileAccess::Shared);
+    } catch (const os::EFileError&) {
+        // The test that asked reads no state and says so.
+    }
+}
+
+// The widget's rectangle on the screen, "x,y,width,height", written whole to path.
+void writeGeometry(const QWidget* widget, const QString& path)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    const QString text
+        = QStringLiteral("%1,%2,%3,%4\n").arg(origin.x()).arg(origin.y()).arg(widget->width()).arg(widget->height());
+    try {
+        os::ReplaceFile(path, text.toUtf8(), os::TFileAccess::Shared);
+    } catch (const os::EFileError&) {
+        // As for the state: the test that asked finds no file.
+    }
+}
+
+// A left button press and release in the middle of the widget, as a user's click.
+void pressLeft(QWidget* widget)
+{
+    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Presses the button of that caption (accelerator marks ignored) in a visible message box.
+void answerMessageBox(const QString& caption)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->isEnabled() && QString(button->text()).remove(u'&') == caption) {
+                button->click();
+                return;
+            }
+        }
+    }
 }
 
 void runCommand(QWidget* window, const QStringList& history, const QString& line)
@@ -105,6 +151,15 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     } else if (verb == u"text") {
         if (auto* edit = findControl<QLineEdit>(target))
             edit->setText(argument);
+        else if (auto* plain = findControl<QPlainTextEdit>(target))
+            plain->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        else if (auto* rich = findControl<QTextEdit>(target))
+            rich->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    } else if (verb == u"press") {
+        if (auto* widget = findControl<QWidget>(target))
+            pressLeft(widget);
+    } else if (verb == u"answer") {
+        answerMessageBox(rest);
     } else if (verb == u"choose") {
         auto* combo = findControl<QComboBox>(target);
         bool ok = false;
@@ -122,9 +177,15 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     } else if (verb == u"close") {
         if (QWidget* w = findWindow(target))
             w->close();
+    } else if (verb == u"geometry") {
+        const QWidget* widget = target.contains(u'.') ? findControl<QWidget>(target) : findWindow(target);
+        if (widget && !argument.isEmpty())
+            writeGeometry(widget, argument);
     } else if (verb == u"state") {
         writeState(window, history, rest);
-    } else if (auto* action = window->findChild<QAction*>(line); action && action->isEnabled()) {
+    } else if (auto* action = window->findChild<QAction*>(line);
+               action && (action->isEnabled() || !action->isVisible())) {
+        // A hidden item counts as disabled, yet trigger() refuses only one disabled on purpose.
         action->trigger();
     }
 }
@@ -156,8 +217,11 @@ void InstallCommandSeam(QWidget* window)
             QByteArray command = line;
             if (command.endsWith('\r'))
                 command.chop(1);
+            // Queued, so that a command opening a modal window returns to the poll at
+            // once: the later commands then run inside that window's own event loop.
             if (!command.trimmed().isEmpty())
-                runCommand(window, *history, QString::fromUtf8(command));
+                QTimer::singleShot(0, window,
+                    [window, history, text = QString::fromUtf8(command)] { runCommand(window, *history, text); });
         }
     });
     poll->start();

@@ -6,6 +6,8 @@
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
+#include "platform/os/DataProtection.h"
+#include "resources/Resources.h"
 #include "tests/support/SceneServer.h"
 
 #include "tests/support/QtTestEnv.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -31,7 +35,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -248,9 +254,8 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
         const char* Name;
         const char* Hint;
     };
-    const Button buttons[]
-        = { { form->ButtonPlay, "ButtonPlay", "Camera List" }, { form->ButtonStop, "ButtonStop", "Camera List" },
-              { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
+    const Button buttons[] = { { form->ButtonPlay, "ButtonPlay", "Play" }, { form->ButtonStop, "ButtonStop", "Stop" },
+        { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
     int lastX = form->cmbCameras->geometry().right();
     for (const Button& b : buttons) {
         EXPECT_EQ(b.Widget->objectName(), b.Name);
@@ -308,6 +313,49 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder)
     for (const char* icon :
         { "exit", "help", "feedback", "flag", "about", "play", "stop", "pencil", "settings32", "folder32", "Item8" })
         EXPECT_FALSE(form->VirtualImageList1->Icon(icon).pixmap(16, 16).isNull()) << icon;
+}
+
+TEST_F(MainWindowTest, StatusTextStaysAfterTheMenusAreHovered)
+{
+    auto form = Create();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->StatusChange(form->RVCamera1, "Playing");
+
+    // Hovering a menu title and an item sends their (empty) hints to the window.
+    QAction* help = form->Help1->menuAction();
+    QTest::mouseMove(form->MainMenu1, form->MainMenu1->actionGeometry(help).center());
+    form->MainMenu1->setActiveAction(help);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Help1->isVisible(); }, 5000));
+    form->Help1->setActiveAction(form->About1);
+    form->Help1->setActiveAction(form->Help2);
+    form->Help1->close();
+    form->MainMenu1->setActiveAction(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Playing");
+
+    // A hint of its own shows while hovered, then the status comes back.
+    QStatusTipEvent tip("A hint");
+    QCoreApplication::sendEvent(form->MainMenu1, &tip);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "A hint");
+    QStatusTipEvent gone(QString {});
+    QCoreApplication::sendEvent(form->MainMenu1, &gone);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Playing");
+
+    form->StatusChange(form->RVCamera1, "Video stream is finished");
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Video stream is finished");
+}
+
+// The program's own icon draws at the sizes a desktop asks for: opaque in its middle,
+// clear in its corners.
+TEST_F(MainWindowTest, TheProgramsIconDraws)
+{
+    for (int size : { 16, 48, 256 }) {
+        const QImage image = resources::AppIcon().pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    }
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowAndSettingsButtonsShowTheSettingsWindow)
@@ -389,6 +437,33 @@ TEST_F(MainWindowTest, MotionChangePostedFromAnotherThreadReachesTheWindow)
     camera.join();
     QCoreApplication::sendPostedEvents(form.get(), WMUserEventType);
     EXPECT_EQ(counter.Seen, 1);
+}
+
+TEST_F(MainWindowTest, StartRemovesTheTemporariesOfKilledWritesAndNothingElse)
+{
+    const QString snapshots = Folders.Desktop() + "/shots";
+    const QString keys = QFileInfo(os::DataProtectionKeyPath()).path();
+    QDir().mkpath(snapshots);
+    QDir().mkpath(keys);
+    StoreSettings("[Settings]\r\nSaveImageDirectory=" + snapshots.toUtf8() + "\r\n");
+    // A process that has ended: its number is free until the system reuses it.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const QString stale = ".skerrow-" + QString::number(ended) + "-a1B2c3.tmp";
+    const QStringList litter = { Folders.Program() + "/.list.txt" + stale, Folders.Program() + "/.settings.ini" + stale,
+        keys + "/.data-protection.key" + stale, snapshots + "/.20240131_235959_007.jpg" + stale };
+    const QStringList kept = { Folders.Program() + "/list.txt.AbCdEf", snapshots + "/20240131_235959_007.jpg" };
+    for (const QString& f : litter + kept)
+        testenv::TFolders::Write(f, "x");
+
+    const auto form = Create();
+    for (const QString& f : litter)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
 }
 
 } // namespace
