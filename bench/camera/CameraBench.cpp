@@ -186,8 +186,7 @@ int main(int argc, char** argv)
         Run(server.Url(), soak, true);
         return 0;
     }
-    std::printf("%-10s %18s %22s %8s %8s\n", "size", "component cpu s/s", "ffmpeg -> BGRA cpu s/s", "ratio",
-        "frames");
+    std::printf("%-10s %18s %22s %8s %8s\n", "size", "component cpu s/s", "ffmpeg -> BGRA cpu s/s", "ratio", "frames");
     for (const auto& size : sizes) {
         skerrow::test::SceneServer server;
         skerrow::test::Scene scene;
