@@ -262,7 +262,8 @@ std::vector<std::string> SplitTabs(const std::string& text)
     }
 }
 
-Program::Program(const Display& display, const Folders& folders, const std::string& name)
+Program::Program(
+    const Display& display, const Folders& folders, const std::string& name, const std::vector<std::string>& extraEnv)
     : FDir(folders.Root + "/run-" + name)
 {
     fs::create_directories(FDir);
@@ -279,6 +280,11 @@ Program::Program(const Display& display, const Folders& folders, const std::stri
             // sample cameras written into a new list are this machine.
             "SKERROW_MAKER_HOST=127.0.0.1:9", "SKERROW_SAMPLE_CAMERAS=127.0.0.1;127.0.0.1;127.0.0.1",
             "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + FSound });
+    for (const std::string& extra : extraEnv) {
+        const std::string key = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&key](const std::string& e) { return e.rfind(key, 0) == 0; });
+        env.push_back(extra);
+    }
     FProcess = std::make_unique<Process>(std::vector<std::string> { SKERROW_E2E_PROGRAM }, env, FLog);
 }
 

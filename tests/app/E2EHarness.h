@@ -99,7 +99,9 @@ std::vector<std::string> SplitTabs(const std::string& text);
 class Program
 {
 public:
-    Program(const Display& display, const Folders& folders, const std::string& name);
+    // Each "NAME=value" of extraEnv replaces the run's own value of NAME or is added.
+    Program(const Display& display, const Folders& folders, const std::string& name,
+        const std::vector<std::string>& extraEnv = {});
     ~Program(); // closes the window through "Exit" when it still runs, then stops it
     bool Running() { return FProcess->Running(); }
     int Wait(std::chrono::milliseconds limit) { return FProcess->Wait(limit); }
