@@ -9,7 +9,7 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
 libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libavutil-dev libswresample-dev
 libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev libcurl4-openssl-dev
 libsodium-dev libelf-dev libicu-dev
-libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
+libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl libbenchmark-dev
 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 gstreamer1.0-plugins-ugly
 ffmpeg sox xvfb xauth x11-utils imagemagick xdg-utils

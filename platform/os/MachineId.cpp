@@ -1,7 +1,11 @@
 #include "platform/os/MachineId.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageAuthenticationCode>
+#include <QStringList>
+
+#include <stdexcept>
 
 namespace os
 {
@@ -36,24 +40,16 @@ QByteArray readIdFile(const QString& path)
     return parseMachineId(f.read(64));
 }
 
-} // namespace
-
-QByteArray MachineId()
+QStringList idFiles()
 {
     const QByteArray over = qgetenv("SKERROW_MACHINE_ID_FILE");
     if (!over.isEmpty())
-        return readIdFile(QFile::decodeName(over));
-    QByteArray id = readIdFile(QStringLiteral("/etc/machine-id"));
-    if (id.isEmpty())
-        id = readIdFile(QStringLiteral("/var/lib/dbus/machine-id"));
-    return id;
+        return { QFile::decodeName(over) };
+    return { QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id") };
 }
 
-QString MachineGuid()
+QString guidOf(const QByteArray& id)
 {
-    const QByteArray id = MachineId();
-    if (id.isEmpty())
-        return {};
     // HMAC-SHA256 keyed by the machine id over this program's own fixed id, shaped as a
     // version 4 UUID, in the way systemd derives application-specific machine ids.
     static const QByteArray appId = QByteArray::fromHex("6b1f3c0ea2d94e57b8c4215f9d07e3a1");
@@ -62,6 +58,41 @@ QString MachineGuid()
     h[8] = char((h[8] & 0x3F) | 0x80);
     const QString hex = QString::fromLatin1(h.toHex());
     return hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-' + hex.mid(20, 12);
+}
+
+} // namespace
+
+QByteArray MachineId()
+{
+    for (const QString& path : idFiles()) {
+        const QByteArray id = readIdFile(path);
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+QString MachineGuid()
+{
+    const QByteArray id = MachineId();
+    return id.isEmpty() ? QString() : guidOf(id);
+}
+
+QString CheckedMachineGuid()
+{
+    QString unusable;
+    for (const QString& path : idFiles()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        const QByteArray id = readIdFile(path);
+        if (!id.isEmpty())
+            return guidOf(id);
+        if (unusable.isEmpty())
+            unusable = path;
+    }
+    if (!unusable.isEmpty())
+        throw std::runtime_error(("The machine id in " + unusable + " cannot be read").toStdString());
+    return {};
 }
 
 } // namespace os

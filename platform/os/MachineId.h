@@ -17,4 +17,8 @@ QByteArray MachineId();
 // in lower case. Empty when there is no machine id.
 QString MachineGuid();
 
+// The same identifier, but raises std::runtime_error when an id file exists and none of
+// them can be read or holds a valid id; empty only when there is no id file at all.
+QString CheckedMachineGuid();
+
 } // namespace os

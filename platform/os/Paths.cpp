@@ -88,7 +88,8 @@ QString MakerHost()
 
 QString ExtraCaFile()
 {
-    return envPath("SKERROW_EXTRA_CA");
+    const QString file = envPath("SKERROW_CA_FILE");
+    return file.isEmpty() ? envPath("SKERROW_EXTRA_CA") : file;
 }
 
 } // namespace os

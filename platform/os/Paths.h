@@ -18,7 +18,8 @@ QString DesktopDir();
 // The maker's web host (SKERROW_MAKER_HOST overrides the reserved default).
 QString MakerHost();
 
-// An extra CA file for https requests (SKERROW_EXTRA_CA); empty when none.
+// The CA file for https requests (SKERROW_CA_FILE, or its older name SKERROW_EXTRA_CA):
+// when given, its certificates are the only ones trusted. Empty when none.
 QString ExtraCaFile();
 
 } // namespace os

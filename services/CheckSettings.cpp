@@ -1,0 +1,173 @@
+#include "services/CheckSettings.h"
+
+#include "platform/os/Paths.h"
+#include "platform/rtl/SysUtils.h"
+#include "services/IniText.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace
+{
+
+// The scrambler's fixed constants; changing any of them makes stored links unreadable.
+constexpr uint16_t ScrambleMultiplier = 0xC1A5;
+constexpr uint16_t ScrambleAddend = 0x3B17;
+
+uint16_t NextKey(uint16_t Key, uint8_t Scrambled)
+{
+    return static_cast<uint16_t>(
+        (static_cast<uint32_t>(Key + Scrambled) * ScrambleMultiplier + ScrambleAddend) & 0xFFFF);
+}
+
+int HexDigit(QChar C)
+{
+    const char16_t U = C.unicode();
+    if (U >= '0' && U <= '9')
+        return U - '0';
+    // Only ASCII letters: a wider upper-casing would turn some ligatures into hex pairs.
+    if (U >= 'A' && U <= 'F')
+        return U - 'A' + 10;
+    if (U >= 'a' && U <= 'f')
+        return U - 'a' + 10;
+    return -1;
+}
+
+// The one place this store writes a file: a temporary file in the same folder, every
+// write checked, renamed over the old file only when all of it is on disk. Unbuffered,
+// because a buffered save file can report success although its last write failed.
+void ReplaceFileOwnerOnly(const QString& FileName, const QByteArray& Data)
+{
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw std::runtime_error(("Could not write " + FileName + ": " + File.errorString()).toStdString());
+    if (!File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || File.write(Data) != Data.size()
+        || !File.commit()) {
+        const QString Reason = File.errorString();
+        File.cancelWriting();
+        throw std::runtime_error(("Could not write " + FileName + ": " + Reason).toStdString());
+    }
+}
+
+TIniContent ReadIniFile(const QString& FileName)
+{
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    // A file that does not parse reads as empty; the next write replaces it whole.
+    return ParseIniText(File.readAll()).value_or(TIniContent {});
+}
+
+} // namespace
+
+const uint16_t DownloadUrlKey = 0x6D2B;
+
+TCheckSettings* CheckSettings = nullptr;
+
+QString Md5Hex(const QString& Text)
+{
+    QByteArray Bytes;
+    Bytes.reserve(Text.size());
+    for (const QChar C : Text)
+        Bytes.append(C.unicode() < 128 ? static_cast<char>(C.unicode()) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QString ScrambleToHex(const QString& Text, uint16_t StartKey)
+{
+    const QByteArray Plain = Text.toUtf8();
+    QByteArray Out;
+    Out.reserve(Plain.size());
+    uint16_t Key = StartKey;
+    for (const char B : Plain) {
+        const auto O = static_cast<uint8_t>(static_cast<uint8_t>(B) ^ (Key >> 8));
+        Out.append(static_cast<char>(O));
+        Key = NextKey(Key, O);
+    }
+    return QString::fromLatin1(Out.toHex().toUpper());
+}
+
+QString UnscrambleFromHex(const QString& Hex, uint16_t StartKey)
+{
+    QByteArray Plain;
+    Plain.reserve(Hex.size() / 2);
+    uint16_t Key = StartKey;
+    for (qsizetype I = 0; I + 1 < Hex.size(); I += 2) {
+        const int High = HexDigit(Hex[I]);
+        const int Low = HexDigit(Hex[I + 1]);
+        if (High < 0 || Low < 0)
+            return {};
+        const auto C = static_cast<uint8_t>(High * 16 + Low);
+        Plain.append(static_cast<char>(C ^ (Key >> 8)));
+        Key = NextKey(Key, C);
+    }
+    return QString::fromUtf8(Plain);
+}
+
+TCheckSettings::TCheckSettings(const QString& KeyName)
+    : FKeyName(KeyName)
+    , FFileName(os::UserDataRoot() + "/QB/ServiceModules/" + KeyName + ".ini")
+{
+}
+
+bool TCheckSettings::Open()
+{
+    const QFileInfo Info(FFileName);
+    const QString Folder = Info.absolutePath();
+    FOpen = QDir().mkpath(Folder) && QFileInfo(Folder).isDir() && QFileInfo(Folder).isWritable()
+        && (!Info.exists() || Info.isFile());
+    return FOpen;
+}
+
+bool TCheckSettings::IsOpen() const
+{
+    return FOpen;
+}
+
+QString TCheckSettings::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
+{
+    if (!FOpen)
+        return Default;
+    return IniValue(ReadIniFile(FFileName), Section, Ident).value_or(Default);
+}
+
+int TCheckSettings::ReadInteger(const QString& Section, const QString& Ident, int Default) const
+{
+    if (!FOpen)
+        return Default;
+    const auto Text = IniValue(ReadIniFile(FFileName), Section, Ident);
+    int32_t Value = 0;
+    if (!Text || !rtl::TryStrToInt(Text->toStdString(), Value))
+        return Default;
+    return Value;
+}
+
+void TCheckSettings::WriteString(const QString& Section, const QString& Ident, const QString& Value)
+{
+    if (!FOpen)
+        return;
+    TIniContent Content = ReadIniFile(FFileName);
+    SetIniValue(Content, Section, Ident, Value);
+    ReplaceFileOwnerOnly(FFileName, FormatIniText(Content));
+}
+
+void TCheckSettings::WriteInteger(const QString& Section, const QString& Ident, int Value)
+{
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+void DisableUpdateNotifications()
+{
+    if (CheckSettings)
+        CheckSettings->WriteInteger("Settings", "ShowUpdate", 0);
+}
+
+void EnableUpdateNotifications()
+{
+    if (CheckSettings)
+        CheckSettings->WriteInteger("Settings", "ShowUpdate", 1);
+}

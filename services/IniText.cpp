@@ -1,0 +1,198 @@
+#include "services/IniText.h"
+
+#include <QList>
+#include <QStringDecoder>
+#include <QStringView>
+
+namespace
+{
+
+int HexValue(QChar C)
+{
+    const char16_t U = C.unicode();
+    if (U >= '0' && U <= '9')
+        return U - '0';
+    if (U >= 'a' && U <= 'f')
+        return U - 'a' + 10;
+    if (U >= 'A' && U <= 'F')
+        return U - 'A' + 10;
+    return -1;
+}
+
+// A value between double quotes, with the escapes QSettings writes; nothing when it is
+// malformed or anything but blanks follows the closing quote.
+std::optional<QString> UnquoteValue(const QString& Text)
+{
+    QString Out;
+    qsizetype I = 1;
+    for (;;) {
+        if (I >= Text.size())
+            return std::nullopt;
+        const QChar C = Text[I++];
+        if (C == '"')
+            break;
+        if (C != '\\') {
+            Out.append(C);
+            continue;
+        }
+        if (I >= Text.size())
+            return std::nullopt;
+        const QChar E = Text[I++];
+        switch (E.unicode()) {
+        case 'n':
+            Out.append('\n');
+            break;
+        case 'r':
+            Out.append('\r');
+            break;
+        case 't':
+            Out.append('\t');
+            break;
+        case '"':
+        case '\\':
+        case '\'':
+            Out.append(E);
+            break;
+        case 'x': {
+            char32_t Code = 0;
+            int Digits = 0;
+            while (I < Text.size() && HexValue(Text[I]) >= 0 && Digits < 4) {
+                Code = Code * 16 + static_cast<char32_t>(HexValue(Text[I++]));
+                ++Digits;
+            }
+            if (Digits == 0)
+                return std::nullopt;
+            Out.append(QChar(static_cast<char16_t>(Code)));
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    if (!Text.mid(I).trimmed().isEmpty())
+        return std::nullopt;
+    // A leading "@" marks a typed value in QSettings; a literal one is doubled.
+    if (Out.startsWith(QLatin1String("@@")))
+        Out.remove(0, 1);
+    return Out;
+}
+
+QString QuoteValue(const QString& Value)
+{
+    QString Out = QStringLiteral("\"");
+    bool AfterHexEscape = false;
+    if (Value.startsWith('@'))
+        Out.append('@');
+    for (const QChar C : Value) {
+        const char16_t U = C.unicode();
+        const bool NeedsHex = U < 0x20 || U == 0x7F || (AfterHexEscape && HexValue(C) >= 0);
+        AfterHexEscape = false;
+        if (U == '"' || U == '\\') {
+            Out.append('\\').append(C);
+        } else if (U == '\n') {
+            Out.append(QLatin1String("\\n"));
+        } else if (U == '\r') {
+            Out.append(QLatin1String("\\r"));
+        } else if (U == '\t') {
+            Out.append(QLatin1String("\\t"));
+        } else if (NeedsHex) {
+            Out.append(QLatin1String("\\x")).append(QString::number(U, 16));
+            AfterHexEscape = true;
+        } else {
+            Out.append(C);
+        }
+    }
+    return Out.append('"');
+}
+
+TIniSection* FindSection(TIniContent& Content, const QString& Name)
+{
+    for (auto& S : Content)
+        if (S.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return &S;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<TIniContent> ParseIniText(const QByteArray& Text)
+{
+    QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString Decoded = Decoder.decode(Text);
+    if (Decoder.hasError())
+        return std::nullopt;
+    TIniContent Content;
+    TIniSection* Current = nullptr;
+    const auto Lines = QStringView(Decoded).split('\n');
+    for (const QStringView Raw : Lines) {
+        const QString Line = Raw.trimmed().toString();
+        if (Line.isEmpty() || Line.startsWith(';') || Line.startsWith('#'))
+            continue;
+        if (Line.startsWith('[')) {
+            if (!Line.endsWith(']'))
+                return std::nullopt;
+            const QString Name = Line.mid(1, Line.size() - 2).trimmed();
+            Current = FindSection(Content, Name);
+            if (!Current)
+                Current = &Content.emplace_back(TIniSection { Name, {} });
+            continue;
+        }
+        const qsizetype Eq = Line.indexOf('=');
+        if (Eq <= 0)
+            return std::nullopt;
+        const QString Ident = Line.left(Eq).trimmed();
+        QString Value = Line.mid(Eq + 1).trimmed();
+        if (Value.startsWith('"')) {
+            auto Unquoted = UnquoteValue(Value);
+            if (!Unquoted)
+                return std::nullopt;
+            Value = *Unquoted;
+        }
+        if (!Current) {
+            Current = FindSection(Content, QStringLiteral("General"));
+            if (!Current)
+                Current = &Content.emplace_back(TIniSection { QStringLiteral("General"), {} });
+        }
+        SetIniValue(Content, Current->Name, Ident, Value);
+    }
+    return Content;
+}
+
+QByteArray FormatIniText(const TIniContent& Content)
+{
+    QString Out;
+    for (const auto& S : Content) {
+        if (!Out.isEmpty())
+            Out.append('\n');
+        Out.append('[').append(S.Name).append(QLatin1String("]\n"));
+        for (const auto& [Ident, Value] : S.Values)
+            Out.append(Ident).append('=').append(QuoteValue(Value)).append('\n');
+    }
+    return Out.toUtf8();
+}
+
+std::optional<QString> IniValue(const TIniContent& Content, const QString& Section, const QString& Ident)
+{
+    for (const auto& S : Content) {
+        if (S.Name.compare(Section, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const auto& [Name, Value] : S.Values)
+            if (Name.compare(Ident, Qt::CaseInsensitive) == 0)
+                return Value;
+    }
+    return std::nullopt;
+}
+
+void SetIniValue(TIniContent& Content, const QString& Section, const QString& Ident, const QString& Value)
+{
+    TIniSection* S = FindSection(Content, Section);
+    if (!S)
+        S = &Content.emplace_back(TIniSection { Section, {} });
+    for (auto& [Name, Old] : S->Values) {
+        if (Name.compare(Ident, Qt::CaseInsensitive) == 0) {
+            Old = Value;
+            return;
+        }
+    }
+    S->Values.emplace_back(Ident, Value);
+}

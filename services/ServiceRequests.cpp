@@ -1,0 +1,114 @@
+#include "services/ServiceRequests.h"
+
+#include "platform/os/HttpPost.h"
+#include "platform/os/Locale.h"
+#include "platform/os/MachineId.h"
+#include "platform/os/Paths.h"
+#include "services/ServiceReply.h"
+
+#include <exception>
+
+QString CheckErrorLog;
+bool CheckHasErrors = false;
+
+namespace
+{
+
+void AppendFormEncoded(QByteArray& Out, const QString& Text)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    for (const char Ch : Text.toUtf8()) {
+        const auto B = static_cast<unsigned char>(Ch);
+        if ((B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '*' || B == '-'
+            || B == '.' || B == '_') {
+            Out.append(Ch);
+        } else if (B == ' ') {
+            Out.append('+');
+        } else {
+            Out.append('%').append(Digits[B >> 4]).append(Digits[B & 0x0F]);
+        }
+    }
+}
+
+// Codes 0 to 32 count as blanks, as the program's trimming does everywhere.
+bool IsBlankText(const QString& Text)
+{
+    for (const QChar C : Text)
+        if (C.unicode() > 32)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString CheckEndpoint()
+{
+    return os::MakerHost() + "/php/check2.php";
+}
+
+QByteArray EncodeForm(const QStringList& Fields)
+{
+    QByteArray Out;
+    for (const QString& Line : Fields) {
+        const qsizetype Eq = Line.indexOf('=');
+        if (Eq < 0)
+            continue;
+        if (!Out.isEmpty())
+            Out.append('&');
+        AppendFormEncoded(Out, Line.left(Eq));
+        Out.append('=');
+        AppendFormEncoded(Out, Line.mid(Eq + 1));
+    }
+    return Out;
+}
+
+QString PostForm(const QString& Address, const QStringList& Fields, int TimeoutMs, const std::atomic<bool>* Abort)
+{
+    os::THttpPostRequest Request;
+    Request.Url = Address;
+    Request.Body = EncodeForm(Fields);
+    Request.TimeoutMs = TimeoutMs;
+    Request.Abort = Abort;
+    if (Address.toLower().startsWith("https://")) {
+        Request.ContentType = "application/x-www-form-urlencoded; charset=utf-8";
+        Request.ConnectionClose = true;
+        Request.HttpsOnly = true;
+    } else {
+        Request.ContentType = "application/x-www-form-urlencoded";
+        Request.FailOnHttpError = true;
+    }
+    const os::THttpReply Reply = os::HttpPost(Request);
+    return DecodeReply(Reply.Body, Reply.ContentType);
+}
+
+void AddCheckError(const QString& Message)
+{
+    if (IsBlankText(Message))
+        return;
+    CheckHasErrors = true;
+    if (CheckErrorLog.isEmpty())
+        CheckErrorLog = Message;
+    else
+        CheckErrorLog += QStringLiteral("\r\r") + Message;
+}
+
+void ClearCheckErrors()
+{
+    CheckErrorLog.clear();
+    CheckHasErrors = false;
+}
+
+QString GetUserLocaleName()
+{
+    try {
+        const QString Name = os::GetUserLocaleName();
+        return Name.isEmpty() ? QStringLiteral("xx") : Name;
+    } catch (const std::exception&) {
+        return QStringLiteral("xx");
+    }
+}
+
+QString GetMachineGuid()
+{
+    return os::CheckedMachineGuid();
+}
