@@ -9,9 +9,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,6 +97,33 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
     file.commit();
 }
 
+// A left button press and release in the middle of the widget, as a user's click.
+void pressLeft(QWidget* widget)
+{
+    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Presses the button of that caption (accelerator marks ignored) in a visible message box.
+void answerMessageBox(const QString& caption)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->isEnabled() && QString(button->text()).remove(u'&') == caption) {
+                button->click();
+                return;
+            }
+        }
+    }
+}
+
 void runCommand(QWidget* window, const QStringList& history, const QString& line)
 {
     const qsizetype space = line.indexOf(u' ');
@@ -112,6 +143,15 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     } else if (verb == u"text") {
         if (auto* edit = findControl<QLineEdit>(target))
             edit->setText(argument);
+        else if (auto* plain = findControl<QPlainTextEdit>(target))
+            plain->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        else if (auto* rich = findControl<QTextEdit>(target))
+            rich->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+    } else if (verb == u"press") {
+        if (auto* widget = findControl<QWidget>(target))
+            pressLeft(widget);
+    } else if (verb == u"answer") {
+        answerMessageBox(rest);
     } else if (verb == u"choose") {
         auto* combo = findControl<QComboBox>(target);
         bool ok = false;
@@ -163,8 +203,11 @@ void InstallCommandSeam(QWidget* window)
             QByteArray command = line;
             if (command.endsWith('\r'))
                 command.chop(1);
+            // Queued, so that a command opening a modal window returns to the poll at
+            // once: the later commands then run inside that window's own event loop.
             if (!command.trimmed().isEmpty())
-                runCommand(window, *history, QString::fromUtf8(command));
+                QTimer::singleShot(0, window,
+                    [window, history, text = QString::fromUtf8(command)] { runCommand(window, *history, text); });
         }
     });
     poll->start();

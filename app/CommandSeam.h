@@ -6,7 +6,10 @@
 //   Exit1                        choose the main window's menu item of that object name
 //   click  WINDOW.WIDGET         press a button
 //   check  WINDOW.WIDGET on|off  click a check box when it is not in that state
-//   text   WINDOW.WIDGET TEXT    replace an edit's text (the rest of the line, maybe empty)
+//   text   WINDOW.WIDGET TEXT    replace an edit's text (the rest of the line, maybe empty);
+//                                in a multi-line edit "\n" stands for a line break
+//   press  WINDOW.WIDGET         give a widget a left mouse press (and release) at its middle
+//   answer CAPTION               press the button of that caption in the open message box
 //   choose WINDOW.WIDGET N       pick item N of a combo box
 //   value  WINDOW.WIDGET N       move a slider
 //   close  WINDOW                close a window as its close box does
@@ -14,7 +17,9 @@
 //
 // WINDOW is the object name of a top-level window (AppForm, FormDetectionSettings,
 // FormCameraList); WIDGET the object name of a control in it. Commands naming nothing
-// that exists, or a disabled control, do nothing.
+// that exists, or a disabled control, do nothing. Each command runs from the event loop
+// in file order; one that opens a modal window or box does not hold up the others, which
+// then run while it is open (the state file's windows line names a box by its title).
 //
 // The state file, written whole (a temporary file renamed over PATH), holds UTF-8
 // lines "key=value": status (the status bar's text), history (every status text shown

@@ -99,6 +99,24 @@ TEST_F(ProgramE2E, StartsShowsItsWindowAndEndsThroughExit)
     EXPECT_EQ(ini.rfind(Bom + "[Settings]\r\n", 0), 0u) << ini;
 }
 
+// A modal box opened through the seam does not stop the seam: the box is seen in the
+// state and answered by its caption, and the window goes on.
+TEST_F(ProgramE2E, SeamAnswersAModalConfirmationByItsCaption)
+{
+    auto p = Start("modal");
+    p->Command("ResettoDefaults1");
+    State s = p->WaitForState([](const State& st) { return HasWindow(st, "Confirmation"); }, 30s);
+    ASSERT_TRUE(HasWindow(s, "Confirmation")) << "the confirmation did not show\n" << p->Log();
+    display.Screenshot(ShotPath("seam-confirmation"));
+
+    p->Command("answer No");
+    s = p->WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "Confirmation"); }, 30s);
+    EXPECT_FALSE(HasWindow(s, "Confirmation")) << p->Log();
+    EXPECT_TRUE(HasWindow(s, MainTitle));
+    EXPECT_TRUE(fs::exists(DataFile("settings.ini"))) << "No must keep the settings";
+    Exit(*p);
+}
+
 // ---- Bad files in the data folder -----------------------------------------------------
 
 struct BadFiles {

@@ -1,0 +1,137 @@
+// The command seam through its real file and poll timer, on a small window of its own.
+
+#include "app/CommandSeam.h"
+
+#include "tests/support/QtTestEnv.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+
+// Counts the left presses it is given.
+class TPressPanel : public QWidget
+{
+public:
+    int LeftPresses = 0;
+    int OtherPresses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { (e->button() == Qt::LeftButton ? LeftPresses : OtherPresses)++; }
+};
+
+class CommandSeamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testenv::App();
+        Window = std::make_unique<QWidget>();
+        CommandFile = Dir.path() + QStringLiteral("/commands.txt");
+        setenv("SKERROW_COMMAND_FILE", CommandFile.toLocal8Bit().constData(), 1);
+        Window->setObjectName(QStringLiteral("SeamForm"));
+        auto* layout = new QVBoxLayout(Window.get());
+        Memo = new QPlainTextEdit(Window.get());
+        Memo->setObjectName(QStringLiteral("Memo1"));
+        Line = new QLineEdit(Window.get());
+        Line->setObjectName(QStringLiteral("Edit1"));
+        Panel = new TPressPanel;
+        Panel->setObjectName(QStringLiteral("PanelLike"));
+        Panel->setMinimumSize(40, 40);
+        layout->addWidget(Memo);
+        layout->addWidget(Line);
+        layout->addWidget(Panel);
+        Window->show();
+        InstallCommandSeam(Window.get());
+    }
+
+    void TearDown() override { unsetenv("SKERROW_COMMAND_FILE"); }
+
+    // Hands the lines to the seam and waits (bounded) until it has taken them.
+    void WriteCommands(const QByteArray& lines)
+    {
+        QFile file(CommandFile + QStringLiteral(".new"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        file.close();
+        ASSERT_TRUE(file.rename(CommandFile));
+    }
+
+    void Send(const QByteArray& lines)
+    {
+        WriteCommands(lines);
+        for (int i = 0; i < 200 && QFile::exists(CommandFile); ++i)
+            QTest::qWait(25);
+        ASSERT_FALSE(QFile::exists(CommandFile)) << "the seam did not take the commands";
+        QTest::qWait(50);
+    }
+
+    QTemporaryDir Dir;
+    QString CommandFile;
+    std::unique_ptr<QWidget> Window;
+    QPlainTextEdit* Memo = nullptr;
+    QLineEdit* Line = nullptr;
+    TPressPanel* Panel = nullptr;
+};
+
+TEST_F(CommandSeamTest, TextFillsLineAndMultiLineEditsAndPressGivesALeftPress)
+{
+    Send("text SeamForm.Memo1 first line\\nsecond line \n"
+         "text SeamForm.Edit1 a\\nb\n"
+         "press SeamForm.PanelLike\n");
+    EXPECT_EQ(Memo->toPlainText(), QStringLiteral("first line\nsecond line "));
+    EXPECT_EQ(Line->text(), QStringLiteral("a\\nb")) << "a single-line edit takes the text as it stands";
+    EXPECT_EQ(Panel->LeftPresses, 1);
+    EXPECT_EQ(Panel->OtherPresses, 0);
+}
+
+TEST_F(CommandSeamTest, CommandsGoOnWhileAModalBoxIsOpenAndAnswerPressesItsButton)
+{
+    // A button whose click opens a modal box, as a window's command would.
+    auto* opener = new QPushButton(QStringLiteral("Open"), Window.get());
+    opener->setObjectName(QStringLiteral("Opener"));
+    int answer = -1;
+    QObject::connect(opener, &QPushButton::clicked, Window.get(), [&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question box"), QStringLiteral("Go on?"),
+            QMessageBox::Yes | QMessageBox::No, Window.get());
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+        answer = box.exec();
+    });
+
+    // The second file is written once the box is open, from inside the box's own loop:
+    // the seam must take it and run it there.
+    QTimer writer;
+    writer.setInterval(25);
+    QObject::connect(&writer, &QTimer::timeout, Window.get(), [&] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) || QFile::exists(CommandFile))
+            return;
+        writer.stop();
+        WriteCommands("text SeamForm.Edit1 typed meanwhile\nanswer Nein\nanswer Ja\n");
+    });
+    writer.start();
+    // A seam that stops while the box is open would leave it open for ever.
+    QTimer::singleShot(20000, Window.get(), [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    WriteCommands("click SeamForm.Opener\n");
+    for (int i = 0; i < 400 && answer == -1; ++i)
+        QTest::qWait(25);
+    EXPECT_EQ(answer, QMessageBox::Yes) << "a caption that is not on the box presses nothing";
+    EXPECT_EQ(Line->text(), QStringLiteral("typed meanwhile"));
+}
+
+} // namespace
