@@ -4,10 +4,10 @@
 #include "platform/os/OsVersion.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/CheckSettings.h"
+#include "services/ServiceReply.h"
 #include "services/ServiceRequests.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cxxabi.h>
 
@@ -83,16 +83,6 @@ QString CheckToday()
         day = Clock ? Clock() : QDate::currentDate();
     }
     return QLocale().toString(day, QLocale::ShortFormat);
-}
-
-QStringList ReplyLines(const QString& Reply)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = Reply.split(breaks);
-    // "a\nb\n" holds two lines, as does "a\nb".
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 bool IsNumericVersion(const QString& Version)
@@ -222,7 +212,7 @@ void TChecker::CheckNow()
                         }
                     }
                 }
-                const QStringList lines = ReplyLines(reply);
+                const QStringList lines = SplitReplyLines(reply);
 
                 if (reply.startsWith(QStringLiteral("ERROR")))
                     AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));

@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -33,8 +32,6 @@ void SetCheckClock(TCheckClock Clock);
 // Today as the check stores and compares it: the date in the user's short date format.
 QString CheckToday();
 
-// A reply's lines, split at CR, LF or CR LF; a line break at the end opens no line.
-QStringList ReplyLines(const QString& Reply);
 // The version text, every "." removed, reads as a signed 32-bit integer.
 bool IsNumericVersion(const QString& Version);
 

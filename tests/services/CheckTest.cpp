@@ -371,11 +371,8 @@ TEST_F(UpdateCheck, StoppingEndsATransferAtOnceWithoutARetry)
     EXPECT_FALSE(peer.Accept(200ms));
 }
 
-TEST(UpdateCheckParts, ReplyLinesAndVersions)
+TEST(UpdateCheckParts, VersionsAndTheSystemsDescription)
 {
-    EXPECT_EQ(ReplyLines("a\r\nb\rc\nd"), QStringList({ "a", "b", "c", "d" }));
-    EXPECT_EQ(ReplyLines("a\n\nb\n"), QStringList({ "a", "", "b" }));
-    EXPECT_EQ(ReplyLines(""), QStringList());
     const struct {
         const char* Version;
         bool Numeric;
