@@ -48,7 +48,7 @@ QString typeName(const std::exception& e)
     const char* mangled = typeid(e).name();
     int status = 0;
     char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
+    QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
     std::free(plain);
     return name;
 }

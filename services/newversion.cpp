@@ -32,7 +32,7 @@ constexpr int AnimationMs = 100;
 
 QIcon applicationIcon()
 {
-    const QIcon icon = QApplication::windowIcon();
+    QIcon icon = QApplication::windowIcon();
     if (!icon.isNull())
         return icon;
     return QIcon(resources::IconFolder() + QStringLiteral("/about.svg"));

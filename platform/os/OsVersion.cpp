@@ -11,6 +11,8 @@ namespace os
 namespace
 {
 
+constexpr qint64 MaxOsReleaseBytes = qint64 { 64 } * 1024;
+
 // One value of an os-release file, its quotes removed.
 QString osReleaseValue(const QByteArray& text, const QString& key)
 {
@@ -32,9 +34,9 @@ QString systemName()
         QFile f(QString::fromLatin1(path));
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray text = f.read(64 * 1024);
+        const QByteArray text = f.read(MaxOsReleaseBytes);
         for (const char* key : { "PRETTY_NAME", "NAME" }) {
-            const QString value = osReleaseValue(text, QString::fromLatin1(key));
+            QString value = osReleaseValue(text, QString::fromLatin1(key));
             if (!value.isEmpty())
                 return value;
         }
@@ -44,10 +46,10 @@ QString systemName()
 
 } // namespace
 
-QString FormatOsDescription(const QString& Name, const QString& KernelRelease, int PointerBits)
+QString FormatOsDescription(const QString& Name, std::string_view KernelRelease, int PointerBits)
 {
     static const QRegularExpression numbers(QStringLiteral(R"(^(\d+)(?:\.(\d+))?(?:\.(\d+))?)"));
-    const auto m = numbers.match(KernelRelease);
+    const auto m = numbers.match(QString::fromUtf8(KernelRelease.data(), static_cast<qsizetype>(KernelRelease.size())));
     auto number = [&m](int i) { return m.hasMatch() ? m.captured(i).toInt() : 0; };
     // One pass, so a name holding "%2" stays as it is.
     return QStringLiteral("%1 (Version %2.%3, Build %4, %5-bit Edition)")
@@ -59,7 +61,7 @@ QString OsDescription()
 {
     struct utsname u {
     };
-    const QString release = ::uname(&u) == 0 ? QString::fromLocal8Bit(u.release) : QString();
+    const std::string_view release = ::uname(&u) == 0 ? std::string_view(u.release) : std::string_view();
     return FormatOsDescription(systemName(), release, static_cast<int>(sizeof(void*) * 8));
 }
 

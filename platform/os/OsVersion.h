@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace os
 {
 
@@ -14,6 +16,6 @@ QString OsDescription();
 
 // The description of a name, a kernel release ("6.1.0-18-amd64": major, minor, then the
 // build; missing numbers read as 0) and a pointer size in bits.
-QString FormatOsDescription(const QString& Name, const QString& KernelRelease, int PointerBits);
+QString FormatOsDescription(const QString& Name, std::string_view KernelRelease, int PointerBits);
 
 } // namespace os

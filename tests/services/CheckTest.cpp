@@ -125,10 +125,7 @@ protected:
 // Each run starts on a fresh store holding Before, at the day Day, with AppVersion 1.0.
 TEST_F(UpdateCheck, RunsAgainstTheMakersServer)
 {
-    const QString today = [this] {
-        SetCheckClock([] { return Day; });
-        return CheckToday();
-    }();
+    const QString today = CheckToday();
     const QString yesterday = QLocale().toString(Day.addDays(-1), QLocale::ShortFormat);
     ASSERT_NE(today, yesterday);
 
