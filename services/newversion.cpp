@@ -227,8 +227,11 @@ void TNewVer::TimerLinkTimer(QObject*)
     const QPoint p = Label2->mapFromGlobal(QCursor::pos());
     // QRect::contains leaves the right and bottom edges (x == width, y == height) outside.
     const QPalette::ColorRole role = Label2->rect().contains(p) ? QPalette::Highlight : QPalette::WindowText;
+    const QColor colour = QApplication::palette().color(role);
+    if (Label2->palette().color(QPalette::WindowText) == colour)
+        return;
     QPalette text = Label2->palette();
-    text.setColor(QPalette::WindowText, QApplication::palette().color(role));
+    text.setColor(QPalette::WindowText, colour);
     Label2->setPalette(text);
 }
 
