@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,11 +90,28 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
         if (w->isVisible())
             titles << w->windowTitle();
     lines << QStringLiteral("windows=") + joined(titles);
+    lines << QStringLiteral("pid=") + QString::number(QCoreApplication::applicationPid());
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write((lines.join(u'\n') + u'\n').toUtf8());
+    file.commit();
+}
+
+// The widget's rectangle on the screen, "x,y,width,height", written whole to path.
+void writeGeometry(const QWidget* widget, const QString& path)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QStringLiteral("%1,%2,%3,%4\n")
+                   .arg(origin.x())
+                   .arg(origin.y())
+                   .arg(widget->width())
+                   .arg(widget->height())
+                   .toUtf8());
     file.commit();
 }
 
@@ -169,9 +187,15 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     } else if (verb == u"close") {
         if (QWidget* w = findWindow(target))
             w->close();
+    } else if (verb == u"geometry") {
+        const QWidget* widget = target.contains(u'.') ? findControl<QWidget>(target) : findWindow(target);
+        if (widget && !argument.isEmpty())
+            writeGeometry(widget, argument);
     } else if (verb == u"state") {
         writeState(window, history, rest);
-    } else if (auto* action = window->findChild<QAction*>(line); action && action->isEnabled()) {
+    } else if (auto* action = window->findChild<QAction*>(line);
+               action && (action->isEnabled() || !action->isVisible())) {
+        // A hidden item counts as disabled, yet trigger() refuses only one disabled on purpose.
         action->trigger();
     }
 }

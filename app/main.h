@@ -138,6 +138,9 @@ public:
     // Fills CameraListLines from "list.txt" in the data folder.
     void LoadCameraList();
 
+    // Keeps the language file the language window chose, for the next start.
+    void SetLanguageFile(const QString& FileName);
+
     // WM_USER from the detector; takes no action.
     void WMMotionDetected(QEvent* Message);
     // Posts WM_USER to this window; safe from any thread.
@@ -166,6 +169,8 @@ private:
     void OpenSettings();
     void RestoreControls();
     void StartAudio();
+    // The kept language file when it can still be loaded; empty: choose by the user's language.
+    QString StoredLanguageFile() const;
 
     void StopCameraAndWait();
 

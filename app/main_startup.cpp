@@ -42,7 +42,7 @@ void TAppForm::FormCreate(QObject*)
     OpenSettings();
     // From here on a failing step is reported and the later steps still run.
     RestoreControls();
-    ui::SafeCall([] { LoadLanguage(QString()); });
+    ui::SafeCall([this] { LoadLanguage(StoredLanguageFile()); });
     StartAudio();
     ui::SafeCall([this] { LoadCameraList(); });
 }

@@ -8,4 +8,14 @@ QString IconFolder()
     return QStringLiteral(":/icons");
 }
 
+QString LanguagePictureFolder()
+{
+    return QStringLiteral(":/language");
+}
+
+QString AboutFolder()
+{
+    return QStringLiteral(":/about");
+}
+
 } // namespace resources

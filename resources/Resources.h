@@ -9,4 +9,9 @@ namespace resources
 // The folder of the named icons: ":/icons".
 QString IconFolder();
 
+// The folder of the language window's own pictures: ":/language".
+QString LanguagePictureFolder();
+// The folder of the about box's pictures ("logo", "cat", "arrow"): ":/about".
+QString AboutFolder();
+
 } // namespace resources

@@ -117,8 +117,19 @@ QString chooseByUserLanguage()
     return {};
 }
 
-// Reads the language file as strict UTF-8; raises with the text the user sees.
-QStringList readLanguageFile(const QString& path)
+// The text after the first "}" of the first line that starts with "{key}".
+std::optional<QString> findEntry(const QString& key, const QStringList& lines)
+{
+    const QString prefix = '{' + key + '}';
+    for (const QString& line : lines)
+        if (line.startsWith(prefix))
+            return line.mid(line.indexOf('}') + 1);
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList ReadLanguageFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -134,22 +145,15 @@ QStringList readLanguageFile(const QString& path)
     return splitLines(text);
 }
 
-// The text after the first "}" of the first line that starts with "{key}".
-std::optional<QString> findEntry(const QString& key, const QStringList& lines)
-{
-    const QString prefix = '{' + key + '}';
-    for (const QString& line : lines)
-        if (line.startsWith(prefix))
-            return line.mid(line.indexOf('}') + 1);
-    return std::nullopt;
-}
-
-} // namespace
-
 QString LanguageNameOfFile(const QString& FileName)
 {
     const qsizetype at = FileName.indexOf(LanguageSuffix, 0, Qt::CaseSensitive);
     return at < 0 ? QString() : FileName.left(at);
+}
+
+QString LanguagesFolder()
+{
+    return os::ProgramDir() + "/Languages";
 }
 
 void ListLanguageFiles(const QString& Folder)
@@ -168,7 +172,7 @@ void LoadLanguage(const QString& FileName)
     LanguageName.clear();
     LanguageFilePath.clear();
     LanguageStrings.clear();
-    LanguagesDir = os::ProgramDir() + "/Languages";
+    LanguagesDir = LanguagesFolder();
     LanguageFileList.clear();
     if (!QFileInfo(LanguagesDir).isDir())
         return;
@@ -185,7 +189,7 @@ void LoadLanguage(const QString& FileName)
         return;
     LanguageName = LanguageNameOfFile(name);
     LanguageFilePath = path;
-    LanguageStrings = readLanguageFile(path);
+    LanguageStrings = ReadLanguageFile(path);
 }
 
 QString TranslateText(const QString& Key)

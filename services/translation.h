@@ -26,6 +26,9 @@ extern QStringList LanguageStrings;
 // LanguageStrings is empty.
 void LoadLanguage(const QString& FileName);
 
+// The "Languages" folder next to the program, which LoadLanguage sets LanguagesDir to.
+QString LanguagesFolder();
+
 // Appends to LanguageFileList every entry of the folder that is not a folder and whose
 // name ends in "lang.txt" in any letter case.
 void ListLanguageFiles(const QString& Folder);
@@ -36,6 +39,10 @@ QString TranslateText(const QString& Key);
 
 // The same lookup in the given lines; an empty entry gives an empty text.
 QString LookupTranslation(const QString& Key, const QStringList& Lines);
+
+// The lines of a language file read as strict UTF-8 (a leading byte-order mark
+// skipped); raises std::runtime_error with the text the user sees.
+QStringList ReadLanguageFile(const QString& Path);
 
 // A language file's language: its name up to the first ".lang.txt" in exactly that
 // letter case; empty when the name does not hold it.

@@ -1,6 +1,7 @@
 #include "platform/ui/Shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 #include <QUrl>
 
@@ -43,10 +44,18 @@ bool OpenWebPage(const QString& address)
         { ShellKind::OpenWebPage, url.toString(QUrl::FullyEncoded) }, [&] { return QDesktopServices::openUrl(url); });
 }
 
-bool StartProgram(const QString& program, const QStringList& arguments)
+bool OpenDocument(const QString& path)
 {
-    return handOver(
-        { ShellKind::StartProgram, program, arguments }, [&] { return QProcess::startDetached(program, arguments); });
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return false;
+    const QUrl url = QUrl::fromLocalFile(path);
+    return handOver({ ShellKind::OpenDocument, path }, [&] { return QDesktopServices::openUrl(url); });
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory)
+{
+    return handOver({ ShellKind::StartProgram, program, arguments, workingDirectory },
+        [&] { return QProcess::startDetached(program, arguments, workingDirectory); });
 }
 
 } // namespace ui

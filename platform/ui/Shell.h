@@ -1,6 +1,6 @@
 #pragma once
-// Handing things to the desktop: web pages to the default browser, and programs started
-// on their own. Each request goes to the hook instead when a test has set one.
+// Handing things to the desktop: web pages to the default browser, local files to their
+// default handler, and programs started on their own. Each request goes to the hook instead when a test has set one.
 
 #include <QString>
 #include <QStringList>
@@ -10,12 +10,13 @@
 namespace ui
 {
 
-enum class ShellKind { OpenWebPage, StartProgram };
+enum class ShellKind { OpenWebPage, StartProgram, OpenDocument };
 
 struct ShellRequest {
     ShellKind Kind = ShellKind::OpenWebPage;
-    QString Target; // the address, or the program file
+    QString Target; // the address, the program file, or the document's path
     QStringList Arguments = {};
+    QString WorkingDirectory = {}; // a started program's working folder; empty: this one's
 };
 
 // Returns whether the request was handed over.
@@ -28,7 +29,12 @@ void SetShellHook(ShellHook hook);
 // Returns false when refused or when the desktop could not take it; nothing is shown.
 bool OpenWebPage(const QString& address);
 
-// Starts the program with exactly these arguments, detached and without a shell.
-bool StartProgram(const QString& program, const QStringList& arguments);
+// Opens a local file with the desktop's default handler for its type. Returns false for
+// an empty or relative path, or when the desktop could not take it.
+bool OpenDocument(const QString& path);
+
+// Starts the program with exactly these arguments, detached and without a shell, in the
+// given working folder (empty: this program's).
+bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {});
 
 } // namespace ui

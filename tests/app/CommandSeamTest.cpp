@@ -4,6 +4,7 @@
 
 #include "tests/support/QtTestEnv.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -98,6 +101,23 @@ TEST_F(CommandSeamTest, TextFillsLineAndMultiLineEditsAndPressGivesALeftPress)
     EXPECT_EQ(Panel->OtherPresses, 0);
 }
 
+TEST_F(CommandSeamTest, GeometryWritesTheScreenRectangleOfAWindowOrAControl)
+{
+    const QString panelFile = Dir.path() + QStringLiteral("/panel.txt");
+    const QString windowFile = Dir.path() + QStringLiteral("/window.txt");
+    const QString noneFile = Dir.path() + QStringLiteral("/none.txt");
+    Send(QStringLiteral("geometry SeamForm.PanelLike %1\ngeometry SeamForm %2\ngeometry SeamForm.Nothing %3\n")
+             .arg(panelFile, windowFile, noneFile)
+             .toUtf8());
+    auto expected = [](const QWidget* w) {
+        const QPoint o = w->mapToGlobal(QPoint(0, 0));
+        return QStringLiteral("%1,%2,%3,%4\n").arg(o.x()).arg(o.y()).arg(w->width()).arg(w->height()).toUtf8();
+    };
+    EXPECT_EQ(testenv::TFolders::Read(panelFile), expected(Panel));
+    EXPECT_EQ(testenv::TFolders::Read(windowFile), expected(Window.get()));
+    EXPECT_FALSE(QFile::exists(noneFile));
+}
+
 TEST_F(CommandSeamTest, CommandsGoOnWhileAModalBoxIsOpenAndAnswerPressesItsButton)
 {
     // A button whose click opens a modal box, as a window's command would.
@@ -132,6 +152,35 @@ TEST_F(CommandSeamTest, CommandsGoOnWhileAModalBoxIsOpenAndAnswerPressesItsButto
         QTest::qWait(25);
     EXPECT_EQ(answer, QMessageBox::Yes) << "a caption that is not on the box presses nothing";
     EXPECT_EQ(Line->text(), QStringLiteral("typed meanwhile"));
+}
+
+TEST_F(CommandSeamTest, AMenuItemIsChosenWhenHiddenButNotWhenDisabled)
+{
+    struct Case {
+        const char* Name;
+        bool Visible;
+        bool Enabled;
+        bool Chosen;
+    };
+    const Case cases[] = {
+        { "Shown1", true, true, true },
+        { "Hidden1", false, true, true },
+        { "Disabled1", true, false, false },
+        { "HiddenDisabled1", false, false, false },
+    };
+    std::vector<int> triggered(std::size(cases), 0);
+    QByteArray commands;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto* action = new QAction(QString::fromLatin1(cases[i].Name), Window.get());
+        action->setObjectName(QString::fromLatin1(cases[i].Name));
+        action->setEnabled(cases[i].Enabled);
+        action->setVisible(cases[i].Visible);
+        QObject::connect(action, &QAction::triggered, Window.get(), [&triggered, i] { ++triggered[i]; });
+        commands += QByteArray(cases[i].Name) + '\n';
+    }
+    Send(commands);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(triggered[i], cases[i].Chosen ? 1 : 0) << cases[i].Name;
 }
 
 } // namespace

@@ -46,6 +46,15 @@ TEST(ShellTest, OnlyWebAddressesReachTheDesktop)
     EXPECT_EQ(handed[0].Kind, ui::ShellKind::StartProgram);
     EXPECT_EQ(handed[0].Target.toStdString(), "/opt/skerrow/skerrow");
     EXPECT_EQ(handed[0].Arguments, (QStringList { "a b", "$(x)" }));
+
+    // A document goes by its absolute path, never read as an address or a command line.
+    handed.clear();
+    EXPECT_TRUE(ui::OpenDocument("/opt/skerrow/license.txt"));
+    EXPECT_FALSE(ui::OpenDocument("license.txt"));
+    EXPECT_FALSE(ui::OpenDocument(""));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].Kind, ui::ShellKind::OpenDocument);
+    EXPECT_EQ(handed[0].Target.toStdString(), "/opt/skerrow/license.txt");
     ui::SetShellHook(nullptr);
 }
 
