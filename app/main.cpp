@@ -141,8 +141,8 @@ void TAppForm::BuildTopBar(QWidget* parent)
         button->setToolTip(QString::fromLatin1(hint));
         return button;
     };
-    ButtonPlay = iconButton("ButtonPlay", "play", "Camera List");
-    ButtonStop = iconButton("ButtonStop", "stop", "Camera List");
+    ButtonPlay = iconButton("ButtonPlay", "play", "Play");
+    ButtonStop = iconButton("ButtonStop", "stop", "Stop");
     Button1 = iconButton("Button1", "pencil", "Camera List");
     Button2 = iconButton("Button2", "settings32", "Detection Settings");
     for (QToolButton* b : { ButtonPlay, ButtonStop, Button1, Button2 })

@@ -174,6 +174,9 @@ private:
 
     void StopCameraAndWait();
 
+    // The controller's last status text, shown again once a menu's hint is gone.
+    QString FStatusText;
+
     bool FCameraStopped = false;
 
     // The alarm tick's snapshot step, and its save-failure report state: set once a

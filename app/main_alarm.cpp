@@ -125,10 +125,18 @@ void TAppForm::SaveAlarmSnapshot()
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    // The box runs a nested loop in which this tick keeps firing: one box at a time.
+    // One box at a time; a save that works while it is open does not open a second.
     if (FSaveFailureReported || FSaveFailureBoxOpen)
         return;
     FSaveFailureReported = true;
-    const TFlagWhileAlive boxOpen(FSaveFailureBoxOpen);
-    ui::MessageBox(this, failure, QApplication::applicationName(), QMessageBox::Critical);
+    FSaveFailureBoxOpen = true;
+    // Opened after the tick has returned: a timer never fires again while its own
+    // handler runs, and the tick must go on (sound and saves) while the box is open.
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            const TFlagWhileAlive boxOpen(FSaveFailureBoxOpen);
+            ui::MessageBox(this, failure, QApplication::applicationName(), QMessageBox::Critical);
+        },
+        Qt::QueuedConnection);
 }

@@ -12,6 +12,7 @@ void TAppForm::StatusChange(TRVCamera*, const QString& Status)
 {
     if (FDestroying)
         return;
+    FStatusText = Status;
     StatusBar1->showMessage(Status);
 }
 

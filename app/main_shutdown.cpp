@@ -8,6 +8,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 
 TAppForm::~TAppForm()
 {
@@ -69,6 +71,13 @@ bool TAppForm::event(QEvent* e)
 {
     if (e->type() == WMUserEventType) {
         WMMotionDetected(e);
+        return true;
+    }
+    if (e->type() == QEvent::StatusTip) {
+        // A menu's hint would erase the camera's status for good: the status text
+        // returns as soon as the hint is gone.
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        StatusBar1->showMessage(tip.isEmpty() ? FStatusText : tip);
         return true;
     }
     return QMainWindow::event(e);

@@ -7,6 +7,8 @@
 #include "cameras/CamList.h"
 #include "detector/detectionsettings.h"
 #include "platform/os/NamedMutex.h"
+#include "platform/os/TerminationSignals.h"
+#include "resources/Resources.h"
 
 #include <QApplication>
 
@@ -28,6 +30,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skerrow"));
+    // Every window carries the program's own icon.
+    QApplication::setWindowIcon(resources::AppIcon());
     // The program ends when the main window closes, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -37,6 +41,12 @@ int main(int argc, char* argv[])
     FormCameraList = new TFormCameraList(CameraListHostOf(*AppForm), AppForm);
     SetStartWindowsCreated(true);
     QObject::connect(AppForm, &TAppForm::Closed, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    // A kill, a logout or Ctrl+C ends the program as "Exit" does.
+    const os::TTerminationSignals termination([] {
+        if (AppForm)
+            AppForm->Exit1Click(AppForm->Exit1);
+    });
 
     InstallCommandSeam(AppForm);
     AppForm->show();

@@ -15,6 +15,8 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
+endif()
+if(BUILD_TESTING OR SKERROW_DEMO)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(SKERROW_BENCH AND NOT SKERROW_SANITIZE)

@@ -8,6 +8,16 @@ QString IconFolder()
     return QStringLiteral(":/icons");
 }
 
+QString AppIconPath()
+{
+    return QStringLiteral(":/app/skerrow.svg");
+}
+
+QIcon AppIcon()
+{
+    return QIcon(AppIconPath());
+}
+
 QString LanguagePictureFolder()
 {
     return QStringLiteral(":/language");

@@ -1,32 +1,51 @@
 #!/bin/sh
-# Installs every Debian 12 package the build, the tests and the benchmarks use.
-# Idempotent and non-interactive; needs root (or sudo).
+# Installs the Debian 12 packages Skerrow needs, non-interactively (root, or sudo).
+#   install-deps.sh         what building and running the program needs (the demo too)
+#   install-deps.sh --test  that, and what the tests and the benchmarks add
+# When every package is already installed the package manager is not called at all.
 set -eu
 
-PACKAGES="
-build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+RUN_PACKAGES="
+build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
 libavformat-dev libavcodec-dev libavdevice-dev libswscale-dev libavutil-dev libswresample-dev
 libsdl2-dev libturbojpeg0-dev libjpeg62-turbo-dev libpcre2-dev libcurl4-openssl-dev
 libsodium-dev libelf-dev libicu-dev
-libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev openssl libbenchmark-dev
+ffmpeg xdg-utils
+libcpp-httplib-dev libssl-dev
+"
+# ffmpeg synthesises the alarm sound at build time; cpp-httplib serves the demo's camera.
+
+TEST_PACKAGES="
+git clang libclang-rt-14-dev
+libgtest-dev libgmock-dev libbenchmark-dev openssl
 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 gstreamer1.0-plugins-ugly
-ffmpeg sox xvfb xauth x11-utils imagemagick xdg-utils
+sox xvfb xauth x11-utils imagemagick
 qemu-system-x86 busybox-static cpio linux-image-amd64
 "
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+PACKAGES=$RUN_PACKAGES
+case "${1:-}" in
+--test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+"") ;;
+*)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 
+# One query for all of them: the installed ones print "installed", the others nothing.
+# shellcheck disable=SC2086
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' $PACKAGES 2>/dev/null || true)
 missing=""
 for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    printf '%s\n' "$installed" | grep -qx "$p installed" || missing="$missing $p"
 done
-if [ -z "$missing" ]; then
-    echo "install-deps: all packages present"
-    exit 0
-fi
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "install-deps: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q

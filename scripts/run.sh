@@ -46,11 +46,10 @@ esac
 # The camera's port changes with every run, so its list is written anew each time.
 printf '\357\273\277alias=Demo camera (moving square)|url=%s|host=|port=|login=|password=\r\n' "$url" \
     >"$data/list.txt"
-[ -f "$data/alarm.wav" ] \
-    || ffmpeg -loglevel error -f lavfi -i "sine=frequency=880:duration=0.3" "$data/alarm.wav" </dev/null || true
+# The demo's folder stands for the program's own, so the default alarm sound goes there.
+cp build/release/app/alarm.mp3 "$data/alarm.mp3"
 if [ ! -f "$data/settings.ini" ]; then
-    printf '\357\273\277[Settings]\r\nSaveImageDirectory=%s\r\nPlaySoundFile=%s\r\n\r\n' \
-        "$data/Detections" "$data/alarm.wav" >"$data/settings.ini"
+    printf '\357\273\277[Settings]\r\nSaveImageDirectory=%s\r\n\r\n' "$data/Detections" >"$data/settings.ini"
 fi
 echo "run.sh: demo camera at $url; data folder $data"
 status=0

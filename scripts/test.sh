@@ -5,10 +5,25 @@
 # Exits non-zero when any of them fails.
 set -u
 cd "$(dirname "$0")/.." || exit 1
-./scripts/install-deps.sh || exit 1
+./scripts/install-deps.sh --test || exit 1
 
 JOBS=$(nproc)
 status=0
+# One line per failed stage and one per failed test in it, printed again at the end.
+summary=""
+
+failed() {
+    status=1
+    summary="$summary
+FAILED: $1"
+    list=${2:+$2/Testing/Temporary/LastTestsFailed.log}
+    if [ -n "$list" ] && [ -s "$list" ]; then
+        while IFS= read -r line; do
+            summary="$summary
+    ${line#*:}"
+        done <"$list"
+    fi
+}
 
 configure_and_build() {
     dir=$1
@@ -29,9 +44,9 @@ run_ctest() {
 mkdir -p build
 echo "== normal build =="
 if configure_and_build build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
-    run_ctest build/test || status=1
+    run_ctest build/test || failed "normal build: tests" build/test
 else
-    status=1
+    failed "normal build: configure or build"
 fi
 
 echo "== address and undefined-behaviour sanitizers =="
@@ -39,21 +54,27 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
 if configure_and_build build/asan all -DCMAKE_BUILD_TYPE=Debug -DSKERROW_SANITIZE=address,undefined; then
-    run_ctest build/asan -LE nosanitize || status=1
+    run_ctest build/asan -LE nosanitize || failed "address and undefined-behaviour sanitizers: tests" build/asan
 else
-    status=1
+    failed "address and undefined-behaviour sanitizers: configure or build"
 fi
 
 echo "== thread sanitizer (threaded tests) =="
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 if configure_and_build build/tsan threaded_tests -DCMAKE_BUILD_TYPE=Debug -DSKERROW_SANITIZE=thread; then
-    run_ctest build/tsan -L threaded -LE nosanitize || status=1
+    run_ctest build/tsan -L threaded -LE nosanitize || failed "thread sanitizer: tests" build/tsan
 else
-    status=1
+    failed "thread sanitizer: configure or build"
 fi
 
 echo "== fuzzing the parsers (20 s per target) =="
-./scripts/fuzz.sh 20 || status=1
+./scripts/fuzz.sh 20 || failed "fuzzing the parsers"
 
-if [ "$status" -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
+if [ "$status" -eq 0 ]; then
+    echo "ALL TESTS PASSED"
+else
+    echo "== summary =="
+    printf '%s\n' "$summary" | sed '1d'
+    echo "SOME TESTS FAILED"
+fi
 exit "$status"

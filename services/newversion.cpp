@@ -35,7 +35,7 @@ QIcon applicationIcon()
     QIcon icon = QApplication::windowIcon();
     if (!icon.isNull())
         return icon;
-    return QIcon(resources::IconFolder() + QStringLiteral("/about.svg"));
+    return resources::AppIcon();
 }
 
 QFont tahoma(int points, bool bold = false, bool underline = false)

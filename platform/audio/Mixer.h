@@ -21,13 +21,19 @@ public:
     void Close();
     bool IsOpen() const;
 
+    // While open, the device itself runs only while copies play and for a grace time
+    // after the last one (a file output always runs): an idle output costs no thread.
+    bool DeviceRunning() const;
+    // The grace time (two seconds unless a test shortens it).
+    void SetIdleGrace(std::chrono::milliseconds grace);
+
     // A new stopped stream over the sound; 0 when the output is not open.
     uint32_t AddStream(std::shared_ptr<const Sound> sound, bool freeAtEnd);
     // False for a handle that is gone.
     bool Play(uint32_t handle, bool restart);
     bool Stop(uint32_t handle);
     bool Remove(uint32_t handle);
-    // Streams held (playing, stopped or waiting for their sound to be decoded).
+    // Streams held (playing or stopped).
     size_t StreamCount() const;
 
     // At most this many copies sound at once; the oldest gives way to a new one.

@@ -37,6 +37,20 @@ bool identify(const std::string& path, Identity& id)
 
 } // namespace
 
+void Sound::AddTo(int32_t* sum, size_t at, size_t frames) const
+{
+    while (frames > 0) {
+        const size_t offset = at % BlockFrames;
+        const size_t n = std::min(frames, BlockFrames - offset);
+        const int16_t* from = Blocks[at / BlockFrames].get() + offset * OutputChannels;
+        for (size_t i = 0; i < n * OutputChannels; ++i)
+            sum[i] += from[i];
+        sum += n * OutputChannels;
+        at += n;
+        frames -= n;
+    }
+}
+
 struct SoundCache::Impl {
     struct Entry {
         std::string path;
@@ -57,21 +71,49 @@ struct SoundCache::Impl {
             ++decoding;
         }
         e.worker = std::jthread([this, sound = e.sound, dec = std::move(decoder)](std::stop_token stop) {
-            while (!stop.stop_requested() && dec->DecodeMore()) {
-            }
-            sound->Samples = std::move(dec->Samples);
-            sound->Ready.store(true, std::memory_order_release);
+            decodeHead(*sound, *dec, stop);
             std::lock_guard lock(mutex);
             --decoding;
             decoded.notify_all();
         });
     }
 
+    // Decodes and publishes the next block of the head; false at the end of the file.
+    static bool decodeBlock(Sound& sound, Decoder& dec, size_t block)
+    {
+        constexpr size_t BlockSamples = Sound::BlockFrames * OutputChannels;
+        std::vector<int16_t>& pending = dec.Samples;
+        while (pending.size() < BlockSamples && dec.DecodeMore()) {
+        }
+        const size_t n = std::min(pending.size(), BlockSamples);
+        if (n == 0)
+            return false;
+        sound.Blocks[block] = std::make_unique<int16_t[]>(BlockSamples);
+        std::copy_n(pending.begin(), n, sound.Blocks[block].get());
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+        sound.Frames.fetch_add(n / OutputChannels, std::memory_order_release);
+        return n == BlockSamples;
+    }
+
+    // The rest of the head, after the first block.
+    static void decodeHead(Sound& sound, Decoder& dec, const std::stop_token& stop)
+    {
+        size_t block = 1;
+        bool more = sound.Frames.load(std::memory_order_relaxed) == Sound::BlockFrames;
+        while (more && block < Sound::HeadBlocks && !stop.stop_requested())
+            more = decodeBlock(sound, dec, block++);
+        // Whatever follows the head is decoded again by each copy that gets that far.
+        const bool longer = more && block == Sound::HeadBlocks
+            && (!dec.Samples.empty() || dec.DecodeMore() || !dec.Samples.empty());
+        sound.State.store(longer ? Sound::Extent::Longer : Sound::Extent::Whole, std::memory_order_release);
+    }
+
     void trim()
     {
         size_t kept = 0;
         for (auto it = entries.begin(); it != entries.end();) {
-            const bool busy = it->sound && (!it->sound->Ready.load(std::memory_order_acquire));
+            const bool busy
+                = it->sound && it->sound->State.load(std::memory_order_acquire) == Sound::Extent::Decoding;
             if (kept < KeptSounds || busy) {
                 ++kept;
                 ++it;
@@ -123,6 +165,9 @@ std::shared_ptr<const Sound> SoundCache::Get(const std::string& path)
     Impl::Entry& e = entries.front();
     if (decoder) {
         e.sound = std::make_shared<Sound>();
+        e.sound->Path = path;
+        // The first block is there before the call returns, so a copy starts at once.
+        Impl::decodeBlock(*e.sound, *decoder, 0);
         d->startDecoding(e, std::move(decoder));
     }
     d->trim();

@@ -65,7 +65,7 @@ QString guidOf(const QByteArray& id)
 QByteArray MachineId()
 {
     for (const QString& path : idFiles()) {
-        const QByteArray id = readIdFile(path);
+        QByteArray id = readIdFile(path);
         if (!id.isEmpty())
             return id;
     }

@@ -29,7 +29,8 @@ bool TOpenDialog::Execute(QWidget* parent)
     QString chosen = GetOpenFileName(parent, QString(), QString(), QtFilterOf(Filter));
     if (chosen.isEmpty())
         return false;
-    if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+    // Only a typed name gets the default extension: a file that exists stays as picked.
+    if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty() && !QFileInfo(chosen).isFile())
         chosen += u'.' + DefaultExt;
     FileName = chosen;
     return true;

@@ -17,7 +17,8 @@ public:
     QString FileName;
 
     // Shows the dialog (or asks the dialog hook); True when the user chose a file,
-    // which is then in FileName.
+    // which is then in FileName. A name without extension that names no existing file
+    // gets DefaultExt.
     bool Execute(QWidget* parent);
 };
 

@@ -77,10 +77,13 @@ protected:
         return Form->RVCamera1->GetSnapShot();
     }
 
+    // Runs the tick itself, then what it queued (the failure box opens after the tick).
     void Tick(int times = 1)
     {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             Form->TimerAlarmTimer(Form->TimerAlarm);
+            QCoreApplication::sendPostedEvents(Form.get(), QEvent::MetaCall);
+        }
     }
 
     QString Stored(const char* key) const
@@ -224,7 +227,7 @@ TEST_F(AlarmActionsTest, FailingSavesAreReportedOncePerRun)
     EXPECT_TRUE(Files(Folders.Desktop() + "/a|b").isEmpty());
 }
 
-TEST_F(AlarmActionsTest, TheTickKeepsRunningInsideTheFailureBoxAndOpensNoSecond)
+TEST_F(AlarmActionsTest, TheRealTimerKeepsSoundingAndSavingWhileTheFailureBoxIsOpen)
 {
     const QString sound = Folders.Program() + "/alarm.wav";
     ASSERT_TRUE(audiotest::MakeLevelWav(sound, 1.0));
@@ -242,32 +245,39 @@ TEST_F(AlarmActionsTest, TheTickKeepsRunningInsideTheFailureBoxAndOpensNoSecond)
     }
     ASSERT_TRUE(QDir(folder).removeRecursively());
     Form->FDetected = true;
+    audio::Mixer& mixer = audio::Mixer::Instance();
 
     int boxes = 0;
-    size_t streamsInsideBox = 0;
+    int nested = 0;
+    bool inside = false;
+    bool soundedInsideBox = false;
+    bool savedInsideBox = false;
     ui::SetDialogHook([&](const ui::DialogRequest& r) {
         EXPECT_TRUE(isFailureBox(r)) << r.Text.toStdString();
-        if (++boxes > 1)
+        nested += inside;
+        if (inside || ++boxes > 1)
             return ui::DialogAnswer {};
-        // The real timer ticks on in the box's loop: a save that works clears the report
-        // state, yet the failures after it open no second box while this one is open.
-        const size_t before = audio::Mixer::Instance().StreamCount();
-        Form->TimerAlarm->start();
+        inside = true;
+        // The box's own loop: the window's timer must go on firing in it.
+        const size_t before = mixer.StreamCount();
+        soundedInsideBox = QTest::qWaitFor([&] { return mixer.StreamCount() >= before + 3; }, 10000);
+        // A save that works clears the report state, yet the failures after it open no
+        // second box while this one is open.
         QDir().mkpath(folder);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Files(folder).isEmpty(); }, 10000));
+        savedInsideBox = QTest::qWaitFor([&] { return !Files(folder).isEmpty(); }, 10000);
         QDir(folder).removeRecursively();
-        const size_t afterSave = audio::Mixer::Instance().StreamCount();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return audio::Mixer::Instance().StreamCount() >= afterSave + 3; }, 10000));
-        Form->TimerAlarm->stop();
-        streamsInsideBox = audio::Mixer::Instance().StreamCount() - before;
+        QTest::qWait(300);
+        inside = false;
         return ui::DialogAnswer {};
     });
-    Tick();
-    EXPECT_EQ(boxes, 1);
-    EXPECT_GE(streamsInsideBox, 4u) << "the sound starts on every tick inside the box";
-    // The run that began inside the box is reported once it has closed.
-    Tick();
-    EXPECT_EQ(boxes, 2);
+    Form->TimerAlarm->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes >= 1; }, 10000)) << "no failure box";
+    EXPECT_TRUE(soundedInsideBox) << "no sound started while the box was open";
+    EXPECT_TRUE(savedInsideBox) << "no save was tried while the box was open";
+    // The failures that began inside the box are reported once it has closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes >= 2; }, 10000));
+    Form->TimerAlarm->stop();
+    EXPECT_EQ(nested, 0) << "a second box while the first was open";
 }
 
 TEST_F(AlarmActionsTest, SoundStartsOnEveryDetectedTickWhileTickedAndStopsWhenUnticked)

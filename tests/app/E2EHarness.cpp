@@ -285,7 +285,7 @@ Program::Program(
             "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + FSound });
     for (const std::string& extra : extraEnv) {
         const std::string key = extra.substr(0, extra.find('=') + 1);
-        std::erase_if(env, [&key](const std::string& e) { return e.rfind(key, 0) == 0; });
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
         env.push_back(extra);
     }
     FProcess = std::make_unique<Process>(std::vector<std::string> { SKERROW_E2E_PROGRAM }, env, FLog);

@@ -99,12 +99,13 @@ std::vector<std::string> SplitTabs(const std::string& text);
 class Program
 {
 public:
-    // Each "NAME=value" of extraEnv replaces the run's own value of NAME or is added.
+    // extraEnv ("NAME=value") adds to the run's environment or replaces a variable of it.
     Program(const Display& display, const Folders& folders, const std::string& name,
         const std::vector<std::string>& extraEnv = {});
     ~Program(); // closes the window through "Exit" when it still runs, then stops it
     bool Running() { return FProcess->Running(); }
     int Wait(std::chrono::milliseconds limit) { return FProcess->Wait(limit); }
+    void Signal(int signal) { FProcess->Signal(signal); }
     // Hands one line to the seam once the previous one was taken.
     void Command(const std::string& line);
     // The window's state, or an empty map when the program did not answer in time.

@@ -6,6 +6,7 @@
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
+#include "resources/Resources.h"
 #include "tests/support/SceneServer.h"
 
 #include "tests/support/QtTestEnv.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -246,9 +248,8 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesCaptionsAndSettings)
         const char* Name;
         const char* Hint;
     };
-    const Button buttons[]
-        = { { form->ButtonPlay, "ButtonPlay", "Camera List" }, { form->ButtonStop, "ButtonStop", "Camera List" },
-              { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
+    const Button buttons[] = { { form->ButtonPlay, "ButtonPlay", "Play" }, { form->ButtonStop, "ButtonStop", "Stop" },
+        { form->Button1, "Button1", "Camera List" }, { form->Button2, "Button2", "Detection Settings" } };
     int lastX = form->cmbCameras->geometry().right();
     for (const Button& b : buttons) {
         EXPECT_EQ(b.Widget->objectName(), b.Name);
@@ -306,6 +307,49 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder)
     for (const char* icon :
         { "exit", "help", "feedback", "flag", "about", "play", "stop", "pencil", "settings32", "folder32", "Item8" })
         EXPECT_FALSE(form->VirtualImageList1->Icon(icon).pixmap(16, 16).isNull()) << icon;
+}
+
+TEST_F(MainWindowTest, StatusTextStaysAfterTheMenusAreHovered)
+{
+    auto form = Create();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->StatusChange(form->RVCamera1, "Playing");
+
+    // Hovering a menu title and an item sends their (empty) hints to the window.
+    QAction* help = form->Help1->menuAction();
+    QTest::mouseMove(form->MainMenu1, form->MainMenu1->actionGeometry(help).center());
+    form->MainMenu1->setActiveAction(help);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Help1->isVisible(); }, 5000));
+    form->Help1->setActiveAction(form->About1);
+    form->Help1->setActiveAction(form->Help2);
+    form->Help1->close();
+    form->MainMenu1->setActiveAction(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Playing");
+
+    // A hint of its own shows while hovered, then the status comes back.
+    QStatusTipEvent tip("A hint");
+    QCoreApplication::sendEvent(form->MainMenu1, &tip);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "A hint");
+    QStatusTipEvent gone(QString {});
+    QCoreApplication::sendEvent(form->MainMenu1, &gone);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Playing");
+
+    form->StatusChange(form->RVCamera1, "Video stream is finished");
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Video stream is finished");
+}
+
+// The program's own icon draws at the sizes a desktop asks for: opaque in its middle,
+// clear in its corners.
+TEST_F(MainWindowTest, TheProgramsIconDraws)
+{
+    for (int size : { 16, 48, 256 }) {
+        const QImage image = resources::AppIcon().pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    }
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowAndSettingsButtonsShowTheSettingsWindow)

@@ -53,6 +53,20 @@ grep -qx 9p.ko "$root/modules/order" || skip "kernel $version has no 9p file sys
 
 # The program and its arguments, each quoted for the guest's shell.
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+
+# The guest mounts fresh tmpfs folders on /tmp and /run, which hide a checkout there; its
+# top folder is then shared too and mounted back in its place.
+top=""
+share_mount=""
+case "$program" in
+/tmp/*/* | /run/*/*)
+    rest=${program#/*/}
+    top=${program%"/$rest"}/${rest%%/*}
+    share_mount="mkdir -p $(quote "/host$top") \
+    && mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000 hostbuild $(quote "/host$top") \
+    || { echo 'SKERROW_VM_SKIP=the build folder could not be mounted'; poweroff -f; }"
+    ;;
+esac
 command_line=$(quote "$program")
 for argument in "$@"; do command_line="$command_line $(quote "$argument")"; done
 # A sanitizer build's options travel with it.
@@ -77,6 +91,7 @@ mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
 mount -t tmpfs tmp /host/tmp
 mount -t tmpfs run /host/run
+$share_mount
 echo SKERROW_VM_BOOTED
 if ! chroot /host /sbin/modprobe vivid n_devs=2 >/dev/console 2>&1; then
     echo "SKERROW_VM_SKIP=the vivid driver could not be loaded"
@@ -103,13 +118,18 @@ if [ -w /dev/kvm ] && [ -r /dev/kvm ]; then
     cpu=host
 fi
 console=$work/console.log
+# The test program's arguments are in the guest's command line by now: the positional
+# parameters carry the extra share (qemu doubles a comma in a path).
+set --
+[ -n "$top" ] && set -- -virtfs \
+    "local,path=$(printf '%s' "$top" | sed 's/,/,,/g'),mount_tag=hostbuild,security_model=none,readonly=on,multidevs=remap"
 echo "booting $kernel under qemu ($accel)"
 timeout -k 10 "$limit" "$qemu" -accel "$accel" -cpu "$cpu" -m 1536 -smp 2 \
     -display none -monitor none -serial "file:$console" -no-reboot -nic none \
     -kernel "$kernel" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
     -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
-    </dev/null >"$work/qemu.log" 2>&1
+    "$@" </dev/null >"$work/qemu.log" 2>&1
 qemu_status=$?
 tr -d '\r' <"$console" 2>/dev/null >"$work/console.txt"
 grep -v '^SKERROW_VM_' "$work/console.txt"

@@ -1,6 +1,8 @@
 #include "platform/audio/Bass.h"
+#include "platform/audio/Decoder.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundCache.h"
+#include "platform/audio/SoundTail.h"
 #include "tests/platform/audio/AudioTestSupport.h"
 
 #include <QFile>
@@ -186,6 +188,67 @@ TEST_F(Bass, AChangedFileIsDecodedAgain)
         if (r.value != 0)
             heard.push_back(r);
     EXPECT_EQ(heard, (std::vector<Segment>{{audiotest::LevelSample(0.1), 11025}, {audiotest::LevelSample(0.2), 4410}}));
+}
+
+// A long file: a copy plays from its first block before the rest is decoded, each copy
+// starts at its own place, only the head stays decoded in memory, and each copy's own
+// decoder carries it on seamlessly after the head to the file's end.
+TEST_F(Bass, CopiesOfALongSoundStartAtOnceAndPlayThroughWithOnlyTheHeadHeld)
+{
+    using audio::Sound;
+    const QString longSound = dir.filePath("long.wav");
+    constexpr uint64_t Length = Sound::HeadFrames + 3 * audio::SoundTail::RingFrames + 1234;
+    ASSERT_TRUE(audiotest::MakeLevelWav(longSound, double(Length) / audio::OutputRate));
+    DiskOutput out(rendered);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(BASS_ChannelPlay(create(longSound), false));
+    ASSERT_TRUE(DiskOutput::RenderTo(Sound::BlockFrames));
+    ASSERT_TRUE(decoded());
+    const auto held = audio::SoundCache::Instance().Get(QFile::encodeName(longSound).toStdString());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Frames.load(), Sound::HeadFrames);
+    EXPECT_EQ(held->State.load(), Sound::Extent::Longer);
+
+    constexpr uint64_t Second = 4410;
+    ASSERT_TRUE(DiskOutput::RenderTo(Second));
+    ASSERT_TRUE(BASS_ChannelPlay(create(longSound), false));
+    for (uint64_t at = Second; at < Length + Second + 4096; at += audio::SoundTail::RingFrames / 2) {
+        ASSERT_TRUE(audio::WaitUntilTailsFed(20s));
+        ASSERT_TRUE(DiskOutput::RenderTo(at));
+    }
+    ASSERT_TRUE(DiskOutput::RenderTo(Length + Second + 4096));
+    EXPECT_EQ(mixer().StreamCount(), 0u);
+    BASS_Free();
+
+    const auto heard = audiotest::ListenTo(rendered);
+    const int16_t level = audiotest::LevelSample();
+    ASSERT_EQ(heard.then.size(), 4u);
+    EXPECT_EQ(heard.then[0], (Segment{level, Second}));
+    EXPECT_EQ(heard.then[1].value, int16_t(2 * level));
+    // (The file's length is its duration in whole frames, give or take one.)
+    EXPECT_NEAR(double(heard.then[1].frames), double(Length - Second), 1.0);
+    EXPECT_EQ(heard.then[2], (Segment{level, Second}));
+    EXPECT_EQ(heard.then[3].value, 0);
+}
+
+// While nothing plays the device sleeps (its thread gone); a copy wakes it.
+TEST_F(Bass, TheOutputSleepsWhileNothingPlays)
+{
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    mixer().SetIdleGrace(50ms);
+    auto sleeping = [] {
+        for (int i = 0; i < 400 && mixer().DeviceRunning(); ++i)
+            std::this_thread::sleep_for(25ms);
+        return !mixer().DeviceRunning();
+    };
+    EXPECT_TRUE(sleeping()) << "the device runs with nothing to play";
+    ASSERT_TRUE(BASS_ChannelPlay(create(sound), false));
+    EXPECT_TRUE(mixer().DeviceRunning());
+    const uint64_t from = mixer().RenderedFrames();
+    EXPECT_TRUE(mixer().WaitForRendered(from + 11025, 20s)) << "the woken device plays nothing";
+    EXPECT_TRUE(sleeping()) << "the device runs on after the sound has ended";
+    EXPECT_EQ(mixer().StreamCount(), 0u);
+    mixer().SetIdleGrace(2s);
 }
 
 } // namespace
