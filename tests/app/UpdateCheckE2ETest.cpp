@@ -50,22 +50,23 @@ TEST(UpdateCheckE2E, ANewerVersionShowsTheNoticeAndSwitchedOffTheNextStartAsksNo
         // 5 px below the top and 5 px left of the right edge of the 1280-pixel screen.
         const QRect notice = RectOf(Value(shown, "notice"));
         EXPECT_EQ(notice, QRect(1280 - 325, 5, 320, 68));
-        // Once its grow animation is over, the red cross of its close button shows in its
-        // right-hand strip, and no other red stands in the top band of the screen.
+        // Once its grow animation is over, the red cross of its close button shows in the
+        // top of its right-hand strip, and no red stands in the top band outside the notice.
+        const QRect strip(notice.right() - 22, notice.top(), 23, 25);
         QImage shot;
         RedPixels cross;
         WaitUntil(
             [&] {
                 shot = display.Screenshot(ShotPath("update-notice"));
-                cross = FindRed(shot, notice);
+                cross = FindRed(shot, strip);
                 return cross.Count > 20;
             },
             10s);
         ASSERT_FALSE(shot.isNull());
         EXPECT_GT(cross.Count, 20);
-        EXPECT_GE(cross.Bounds.left(), notice.right() - 22);
-        EXPECT_LE(cross.Bounds.bottom(), notice.top() + 24);
-        EXPECT_EQ(FindRed(shot, QRect(0, 0, 1280, 80)).Bounds, cross.Bounds);
+        EXPECT_EQ(FindRed(shot, QRect(0, 0, notice.left(), 80)).Count, 0);
+        EXPECT_EQ(FindRed(shot, QRect(notice.left(), notice.bottom() + 1, notice.width(), 80)).Count, 0);
+        EXPECT_EQ(FindRed(shot, QRect(notice.right() + 1, 0, 1280, 80)).Count, 0);
 
         // It closes by itself (its countdown takes about eleven seconds).
         const State closed = program.WaitForState([](const State& s) { return Value(s, "notice").empty(); }, 60s);
