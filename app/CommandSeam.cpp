@@ -1,6 +1,7 @@
 #include "app/CommandSeam.h"
 
 #include "app/main.h"
+#include "platform/os/DataFile.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTextEdit>
@@ -92,27 +92,24 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
     lines << QStringLiteral("windows=") + joined(titles);
     lines << QStringLiteral("pid=") + QString::number(QCoreApplication::applicationPid());
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write((lines.join(u'\n') + u'\n').toUtf8());
-    file.commit();
+    try {
+        os::ReplaceFile(path, (lines.join(u'\n') + u'\n').toUtf8(), os::TFileAccess::Shared);
+    } catch (const os::EFileError&) {
+        // The test that asked reads no state and says so.
+    }
 }
 
 // The widget's rectangle on the screen, "x,y,width,height", written whole to path.
 void writeGeometry(const QWidget* widget, const QString& path)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QStringLiteral("%1,%2,%3,%4\n")
-                   .arg(origin.x())
-                   .arg(origin.y())
-                   .arg(widget->width())
-                   .arg(widget->height())
-                   .toUtf8());
-    file.commit();
+    const QString text
+        = QStringLiteral("%1,%2,%3,%4\n").arg(origin.x()).arg(origin.y()).arg(widget->width()).arg(widget->height());
+    try {
+        os::ReplaceFile(path, text.toUtf8(), os::TFileAccess::Shared);
+    } catch (const os::EFileError&) {
+        // As for the state: the test that asked finds no file.
+    }
 }
 
 // A left button press and release in the middle of the widget, as a user's click.

@@ -1,12 +1,9 @@
 #include "app/DataFolder.h"
 
+#include "platform/os/DataFile.h"
 #include "platform/os/Paths.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 bool IsDirectoryWritable(const QString& Folder)
 {
@@ -14,14 +11,7 @@ bool IsDirectoryWritable(const QString& Folder)
     if (!probe.endsWith(u'/'))
         probe += u'/';
     probe += QStringLiteral("chk.tmp");
-    const QByteArray path = QFile::encodeName(probe);
-    // O_EXCL also refuses a dangling symbolic link, so nothing outside the folder is touched.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(path.constData());
-    return true;
+    return os::ProbeNewFile(probe);
 }
 
 QString ChooseDataFolder(const QString& company, const QString& product)

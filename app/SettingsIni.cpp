@@ -1,8 +1,11 @@
 #include "app/SettingsIni.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "platform/os/DataFile.h"
+#include "platform/rtl/TextLines.h"
+
 #include <QStringDecoder>
+
+#include <cerrno>
 
 std::unique_ptr<TSettingsIni> SettingsIni;
 
@@ -19,14 +22,14 @@ std::string describe(const QString& fileName, const QString& problem)
 TSettingsIni::TSettingsIni(const QString& fileName)
     : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw ESettingsError(describe(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ESettingsError(describe(fileName, file.errorString()));
+    QByteArray bytes;
+    try {
+        bytes = os::ReadDataFile(fileName);
+    } catch (const os::EFileError& e) {
+        if (e.Code() == ENOENT)
+            return;
+        throw ESettingsError(e.what());
+    }
 
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -47,17 +50,12 @@ std::unique_ptr<TSettingsIni> TSettingsIni::CreateEmpty(const QString& fileName)
 void TSettingsIni::Parse(const QString& text)
 {
     TSection* current = nullptr;
-    for (QStringView raw : QStringView(text).split(u'\n')) {
-        const QStringView line = raw.trimmed();
+    for (const std::u16string_view raw : rtl::SplitLines({ QStringView(text).utf16(), size_t(text.size()) })) {
+        const QStringView line = QStringView(raw.data(), qsizetype(raw.size())).trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
-            current = FindSection(name);
-            if (!current) {
-                FSections.push_back({ name, {} });
-                current = &FSections.back();
-            }
+            current = &SectionFor(line.mid(1, line.size() - 2).trimmed().toString());
             continue;
         }
         if (!current)
@@ -65,53 +63,56 @@ void TSettingsIni::Parse(const QString& text)
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed().toString();
-        const QString value = line.mid(eq + 1).trimmed().toString();
         // The first occurrence of a key wins, as on lookup.
-        bool known = false;
-        for (const TEntry& e : current->Entries)
-            known = known || e.Key.compare(key, Qt::CaseInsensitive) == 0;
-        if (!known)
-            current->Entries.push_back({ key, value });
+        bool added = false;
+        TEntry& entry = EntryFor(*current, line.left(eq).trimmed().toString(), added);
+        if (added)
+            entry.Value = line.mid(eq + 1).trimmed().toString();
     }
 }
 
-TSettingsIni::TSection* TSettingsIni::FindSection(const QString& name)
+TSettingsIni::TSection& TSettingsIni::SectionFor(const QString& name)
 {
-    for (TSection& s : FSections)
-        if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const QString folded = name.toCaseFolded();
+    const auto found = FSectionIndex.constFind(folded);
+    if (found != FSectionIndex.constEnd())
+        return FSections[*found];
+    FSectionIndex.insert(folded, FSections.size());
+    FSections.push_back({ name, {}, {} });
+    return FSections.back();
 }
 
 const TSettingsIni::TSection* TSettingsIni::FindSection(const QString& name) const
 {
-    return const_cast<TSettingsIni*>(this)->FindSection(name);
+    const auto found = FSectionIndex.constFind(name.toCaseFolded());
+    return found == FSectionIndex.constEnd() ? nullptr : &FSections[*found];
+}
+
+TSettingsIni::TEntry& TSettingsIni::EntryFor(TSection& section, const QString& key, bool& added)
+{
+    const QString folded = key.toCaseFolded();
+    const auto found = section.Index.constFind(folded);
+    added = found == section.Index.constEnd();
+    if (!added)
+        return section.Entries[*found];
+    section.Index.insert(folded, section.Entries.size());
+    section.Entries.push_back({ key, {} });
+    return section.Entries.back();
 }
 
 QString TSettingsIni::ReadString(const QString& section, const QString& key, const QString& fallback) const
 {
-    if (const TSection* s = FindSection(section))
-        for (const TEntry& e : s->Entries)
-            if (e.Key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.Value;
-    return fallback;
+    const TSection* s = FindSection(section);
+    if (!s)
+        return fallback;
+    const auto found = s->Index.constFind(key.toCaseFolded());
+    return found == s->Index.constEnd() ? fallback : s->Entries[*found].Value;
 }
 
 void TSettingsIni::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    TSection* s = FindSection(section);
-    if (!s) {
-        FSections.push_back({ section, {} });
-        s = &FSections.back();
-    }
-    for (TEntry& e : s->Entries) {
-        if (e.Key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.Value = value;
-            return;
-        }
-    }
-    s->Entries.push_back({ key, value });
+    bool added = false;
+    EntryFor(SectionFor(section), key, added).Value = value;
 }
 
 bool TSettingsIni::ReadSwitch(const QString& section, const QString& key) const
@@ -138,11 +139,9 @@ QByteArray TSettingsIni::Serialize() const
 
 void TSettingsIni::UpdateFile() const
 {
-    // Written beside the old file and renamed over it, so a crash never leaves half a file.
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ESettingsError(describe(FFileName, file.errorString()));
-    file.write(Serialize());
-    if (!file.commit())
-        throw ESettingsError(describe(FFileName, file.errorString()));
+    try {
+        os::ReplaceFile(FFileName, Serialize(), os::TFileAccess::Shared);
+    } catch (const os::EFileError& e) {
+        throw ESettingsError(e.what());
+    }
 }

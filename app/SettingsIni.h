@@ -1,9 +1,10 @@
 #pragma once
 // The settings file "settings.ini": an INI file held in memory and written as a whole.
-// UTF-8 with a byte-order mark, CR LF line ends, sections and keys in the order they
+// UTF-8 with a byte-order mark, CR LF line ends (read: CR LF, LF or CR), sections and keys in the order they
 // were first seen or written, an empty line after each section. Names match without
 // regard to case.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -47,18 +48,24 @@ private:
         QString Key;
         QString Value;
     };
+    // Names are looked up by their case-folded form, so a file of many keys loads in
+    // linear time.
     struct TSection {
         QString Name;
         std::vector<TEntry> Entries;
+        QHash<QString, size_t> Index;
     };
 
     TSettingsIni() = default;
     void Parse(const QString& text);
-    TSection* FindSection(const QString& name);
+    TSection& SectionFor(const QString& name);
     const TSection* FindSection(const QString& name) const;
+    // Adds the key unless the section has it; returns its entry.
+    static TEntry& EntryFor(TSection& section, const QString& key, bool& added);
 
     QString FFileName;
     std::vector<TSection> FSections;
+    QHash<QString, size_t> FSectionIndex;
 };
 
 // The process-wide settings object on "settings.ini" in the data folder.

@@ -167,6 +167,7 @@ private:
     // Steps of FormCreate.
     void ReadVersionData();
     void OpenSettings();
+    void RemoveStaleFiles();
     void RestoreControls();
     void StartAudio();
     // The kept language file when it can still be loaded; empty: choose by the user's language.

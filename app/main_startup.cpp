@@ -7,6 +7,8 @@
 #include "app/versioninfo.h"
 #include "cameras/SampleCamList.h"
 #include "platform/os/AppGlobals.h"
+#include "platform/os/DataFile.h"
+#include "platform/os/DataProtection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "services/translation.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 QString SaveImageDir;
@@ -40,6 +43,7 @@ void TAppForm::FormCreate(QObject*)
     ReadVersionData();
     AppDataPath = ChooseDataFolder(AppCompany, AppProduct);
     OpenSettings();
+    RemoveStaleFiles();
     // From here on a failing step is reported and the later steps still run.
     RestoreControls();
     ui::SafeCall([this] { LoadLanguage(StoredLanguageFile()); });
@@ -78,6 +82,16 @@ void TAppForm::OpenSettings()
             SettingsIni = TSettingsIni::CreateEmpty(fileName);
         }
     }
+}
+
+void TAppForm::RemoveStaleFiles()
+{
+    // Writes killed half-way leave their temporaries in the folders the program writes.
+    os::RemoveStaleTemporaries(AppDataPath);
+    os::RemoveStaleTemporaries(QFileInfo(os::DataProtectionKeyPath()).path());
+    const QString snapshots = SettingsIni->ReadString(SettingsSection, "SaveImageDirectory", QString());
+    if (!snapshots.isEmpty())
+        os::RemoveStaleTemporaries(snapshots);
 }
 
 void TAppForm::RestoreControls()

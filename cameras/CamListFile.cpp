@@ -1,14 +1,10 @@
 #include "cameras/CamListFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/os/DataFile.h"
+#include "platform/rtl/TextLines.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -87,78 +83,6 @@ QString windows1252(const QByteArray& bytes)
     return text;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()).toStdString());
-    return bytes;
-}
-
-[[noreturn]] void writeFailed(const QString& path, int code)
-{
-    throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(code)))
-                                 .toStdString());
-}
-
-// A temporary file that is removed unless it was renamed into place.
-class TempFile
-{
-public:
-    explicit TempFile(const QByteArray& target)
-        : name_(target + ".XXXXXX")
-    {
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    }
-    ~TempFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_)
-            ::unlink(name_.constData());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    int fd() const { return fd_; }
-    const QByteArray& name() const { return name_; }
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void committed() { committed_ = true; }
-
-private:
-    QByteArray name_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<QString> DecodeUtf8Strict(const QByteArray& bytes)
@@ -185,23 +109,8 @@ QString DecodeDetected(const QByteArray& bytes)
 QStringList SplitLines(const QString& text)
 {
     QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            ++i;
-            continue;
-        }
-        lines.append(text.mid(start, i - start));
-        ++i;
-        if (c == u'\r' && i < n && text[i] == u'\n')
-            ++i;
-        start = i;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
+    for (const std::u16string_view line : rtl::SplitLines({ QStringView(text).utf16(), size_t(text.size()) }))
+        lines.append(QString(reinterpret_cast<const QChar*>(line.data()), qsizetype(line.size())));
     return lines;
 }
 
@@ -218,33 +127,15 @@ QByteArray EncodeListFile(const QStringList& lines)
 QStringList ReadListFile(const QString& path)
 {
     try {
-        if (auto text = DecodeUtf8Strict(readAll(path)))
+        if (auto text = DecodeUtf8Strict(os::ReadDataFile(path)))
             return SplitLines(*text);
     } catch (const std::runtime_error&) {
         // The second read below reports the failure if it persists.
     }
-    return SplitLines(DecodeDetected(readAll(path)));
+    return SplitLines(DecodeDetected(os::ReadDataFile(path)));
 }
 
 void WriteListFile(const QString& path, const QStringList& lines)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray bytes = EncodeListFile(lines);
-    TempFile tmp(target);
-    if (tmp.fd() < 0)
-        writeFailed(path, errno);
-    if (::fchmod(tmp.fd(), S_IRUSR | S_IWUSR) != 0 || !writeAll(tmp.fd(), bytes) || ::fsync(tmp.fd()) != 0)
-        writeFailed(path, errno);
-    if (!tmp.close())
-        writeFailed(path, errno);
-    if (::rename(tmp.name().constData(), target.constData()) != 0)
-        writeFailed(path, errno);
-    tmp.committed();
-    // Make the rename itself durable; a failure here loses nothing that is already written.
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    os::ReplaceFile(path, EncodeListFile(lines), os::TFileAccess::OwnerOnly);
 }

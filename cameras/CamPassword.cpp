@@ -16,3 +16,8 @@ QString UnprotectPassword(const QString& stored)
     const auto secret = os::UnprotectData(stored);
     return secret ? QString::fromUtf8(*secret) : QString();
 }
+
+bool IsProtectedPassword(const QString& stored)
+{
+    return os::IsProtectedData(stored);
+}

@@ -12,3 +12,6 @@ QString ProtectPassword(const QString& password);
 // by another user or on another machine, or damaged) gives an empty password, never
 // the protected text itself.
 QString UnprotectPassword(const QString& stored);
+
+// Whether a stored value is in the protected form (whether or not it can be turned back here).
+bool IsProtectedPassword(const QString& stored);

@@ -98,9 +98,15 @@ TCamStruct ReadCameraLine(const QString& line, bool* controllable)
 QString MakeCameraLine(const QString& alias, const QString& url, const QString& host, const QString& port,
     const QString& login, const QString& password)
 {
+    return MakeStoredCameraLine(alias, url, host, port, login, ProtectPassword(password));
+}
+
+QString MakeStoredCameraLine(const QString& alias, const QString& url, const QString& host, const QString& port,
+    const QString& login, const QString& storedPassword)
+{
     return QStringLiteral("alias=") + alias + QStringLiteral("|url=") + url + QStringLiteral("|host=") + host
         + QStringLiteral("|port=") + port + QStringLiteral("|login=") + login + QStringLiteral("|password=")
-        + ProtectPassword(password);
+        + storedPassword;
 }
 
 QStringList SampleCameraAddresses()

@@ -39,6 +39,9 @@ TCamStruct ReadCameraLine(const QString& line, bool* controllable = nullptr);
 // A line of the six keyed fields with the password stored protected.
 QString MakeCameraLine(const QString& alias, const QString& url, const QString& host, const QString& port,
     const QString& login, const QString& password);
+// The same with the password field's stored form given.
+QString MakeStoredCameraLine(const QString& alias, const QString& url, const QString& host, const QString& port,
+    const QString& login, const QString& storedPassword);
 
 // The public addresses of the three sample cameras: the defaults, or the values of the
 // setting SKERROW_SAMPLE_CAMERAS (three addresses separated by ";"; an empty or unusable

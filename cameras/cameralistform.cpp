@@ -3,6 +3,7 @@
 #include "cameras/CamPassword.h"
 #include "cameras/SampleCamList.h"
 #include "cameras/cameditform.h"
+#include "platform/camera/CameraUrl.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Placement.h"
@@ -33,8 +34,17 @@ constexpr int ColumnCount = 6;
 
 const char* const Keys[ColumnCount] = { "alias=", "url=", "host=", "port=", "login=", "password=" };
 
-// The plain password of a row, beside the mask its cell shows.
+// Held by a row's password cell: the plain password beside the mask the cell shows; the
+// password's stored form as read, kept while the user leaves the password as it was (so a
+// password that cannot be turned back here is not lost by a Save); and the fields beyond
+// the sixth as read, which the window does not edit.
 constexpr int PasswordRole = Qt::UserRole + 1;
+constexpr int StoredPasswordRole = Qt::UserRole + 2;
+constexpr int TailRole = Qt::UserRole + 3;
+// The URL cell shows the address with the password of its user info masked; the address
+// as typed is held beside it.
+constexpr int UrlColumn = 1;
+constexpr int UrlRole = Qt::UserRole + 4;
 
 QPushButton* makeButton(QWidget* parent, const char* name, const char* caption)
 {
@@ -51,19 +61,36 @@ template <class F> auto guarded(F handler)
 
 } // namespace
 
-QStringList CameraListRow(const QString& Line)
+TCameraListRow ReadCameraListRow(const QString& Line)
 {
     const QStringList fields = Line.split(u'|');
-    QStringList row;
+    TCameraListRow row;
     for (int i = 0; i < ColumnCount; ++i) {
         QString field = fields.value(i);
         const QLatin1String key(Keys[i]);
         if (field.startsWith(key, Qt::CaseSensitive))
             field.remove(0, key.size());
-        row.append(field);
+        row.Values.append(field);
     }
-    row[PasswordColumn] = UnprotectPassword(row[PasswordColumn]);
+    if (IsProtectedPassword(row.Values[PasswordColumn]))
+        row.StoredPassword = row.Values[PasswordColumn];
+    row.Values[PasswordColumn] = UnprotectPassword(row.Values[PasswordColumn]);
+    if (fields.size() > ColumnCount)
+        row.Tail = u'|' + fields.mid(ColumnCount).join(u'|');
     return row;
+}
+
+QStringList CameraListRow(const QString& Line)
+{
+    return ReadCameraListRow(Line).Values;
+}
+
+QString CameraListLine(const TCameraListRow& Row)
+{
+    const QStringList& v = Row.Values;
+    const QString password
+        = Row.StoredPassword.isEmpty() ? ProtectPassword(v.value(PasswordColumn)) : Row.StoredPassword;
+    return MakeStoredCameraLine(v.value(0), v.value(1), v.value(2), v.value(3), v.value(4), password) + Row.Tail;
 }
 
 TFormCameraList::TFormCameraList(TCameraListHost Host, QWidget* parent)
@@ -110,9 +137,8 @@ void TFormCameraList::BuildControls()
 
     ListView1 = new QTableWidget(0, ColumnCount, this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHorizontalHeaderLabels(
-        { QStringLiteral("Alias"), QStringLiteral("URL"), QStringLiteral("Host"), QStringLiteral("Port"),
-            QStringLiteral("Login"), QStringLiteral("Password") });
+    ListView1->setHorizontalHeaderLabels({ QStringLiteral("Alias"), QStringLiteral("URL"), QStringLiteral("Host"),
+        QStringLiteral("Port"), QStringLiteral("Login"), QStringLiteral("Password") });
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -161,7 +187,7 @@ void TFormCameraList::ShowList()
 void TFormCameraList::FormCreate(QObject*)
 {
     for (const QString& line : CameraListLines)
-        AppendRow(CameraListRow(line));
+        AppendStoredRow(ReadCameraListRow(line));
 }
 
 int TFormCameraList::RowCount() const
@@ -174,7 +200,7 @@ QStringList TFormCameraList::RowValues(int Row) const
     QStringList values;
     for (int c = 0; c < ColumnCount; ++c) {
         const QTableWidgetItem* item = ListView1->item(Row, c);
-        const int role = c == PasswordColumn ? PasswordRole : Qt::DisplayRole;
+        const int role = c == PasswordColumn ? PasswordRole : c == UrlColumn ? UrlRole : Qt::DisplayRole;
         values.append(item ? item->data(role).toString() : QString());
     }
     return values;
@@ -182,22 +208,51 @@ QStringList TFormCameraList::RowValues(int Row) const
 
 void TFormCameraList::AppendRow(const QStringList& Values)
 {
+    AppendStoredRow({ Values, {}, {} });
+}
+
+void TFormCameraList::AppendStoredRow(const TCameraListRow& Row)
+{
     const int row = ListView1->rowCount();
     ListView1->insertRow(row);
-    SetRowValues(row, Values);
+    PutRow(row, Row);
 }
 
 void TFormCameraList::SetRowValues(int Row, const QStringList& Values)
 {
     if (Row < 0 || Row >= ListView1->rowCount())
         return;
+    TCameraListRow row = StoredRow(Row);
+    if (Values.value(PasswordColumn) != row.Values.value(PasswordColumn))
+        row.StoredPassword.clear();
+    row.Values = Values;
+    PutRow(Row, row);
+}
+
+TCameraListRow TFormCameraList::StoredRow(int Row) const
+{
+    TCameraListRow row { RowValues(Row), {}, {} };
+    if (const QTableWidgetItem* item = ListView1->item(Row, PasswordColumn)) {
+        row.StoredPassword = item->data(StoredPasswordRole).toString();
+        row.Tail = item->data(TailRole).toString();
+    }
+    return row;
+}
+
+void TFormCameraList::PutRow(int Row, const TCameraListRow& Stored)
+{
     for (int c = 0; c < ColumnCount; ++c) {
         auto* item = new QTableWidgetItem();
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        const QString value = Values.value(c);
+        const QString value = Stored.Values.value(c);
         if (c == PasswordColumn) {
             item->setData(PasswordRole, value);
+            item->setData(StoredPasswordRole, Stored.StoredPassword);
+            item->setData(TailRole, Stored.Tail);
             item->setText(value.isEmpty() ? QString() : PasswordMask);
+        } else if (c == UrlColumn) {
+            item->setData(UrlRole, value);
+            item->setText(QString::fromStdString(WithPasswordMasked(value.toStdString(), PasswordMask.toStdString())));
         } else {
             item->setText(value);
         }
@@ -216,8 +271,8 @@ void TFormCameraList::ButtonEditClick(QObject*)
     const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const auto top = std::min_element(selected.begin(), selected.end(),
-        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const auto top = std::min_element(
+        selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     auto* dialog = new TFormCamEdit(this, TCamEditMode::Edit, QPersistentModelIndex(*top));
     dialog->exec();
 }
@@ -236,10 +291,8 @@ void TFormCameraList::ButtonDeleteClick(QObject*)
 void TFormCameraList::ButtonSaveClick(QObject*)
 {
     QStringList lines;
-    for (int r = 0; r < RowCount(); ++r) {
-        const QStringList v = RowValues(r);
-        lines.append(MakeCameraLine(v[0], v[1], v[2], v[3], v[4], v[5]));
-    }
+    for (int r = 0; r < RowCount(); ++r)
+        lines.append(CameraListLine(StoredRow(r)));
     SaveCameraListFile(AppDataPath, lines);
     if (FHost.LoadCameraList)
         FHost.LoadCameraList();

@@ -17,6 +17,15 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 
+// One row as read from a line and written back: the six values the window edits, the
+// password's stored form while the user has not changed the password (empty: store the
+// password anew), and the fields beyond the sixth as read, with their leading "|".
+struct TCameraListRow {
+    QStringList Values;
+    QString StoredPassword;
+    QString Tail;
+};
+
 // What the window needs of the main window.
 struct TCameraListHost {
     // Reads "list.txt" back into CameraListLines; raises on failure.
@@ -49,7 +58,9 @@ public:
     // The six values of a row (alias, URL, host, port, login, password).
     int RowCount() const;
     QStringList RowValues(int Row) const;
+    // A new row: nothing stored for it yet.
     void AppendRow(const QStringList& Values);
+    // New values for a row; a changed password drops the stored form read for it.
     void SetRowValues(int Row, const QStringList& Values);
 
     QWidget* Panel1 = nullptr;
@@ -66,18 +77,27 @@ public:
 private:
     void BuildControls();
     void BindHandlers();
+    void AppendStoredRow(const TCameraListRow& Row);
+    TCameraListRow StoredRow(int Row) const;
+    void PutRow(int Row, const TCameraListRow& Stored);
 
     TCameraListHost FHost;
     bool FPlaced = false;
 };
 
-// The text the "Password" column shows for a password that is not empty.
+// The text the "Password" column shows for a password that is not empty, and the "URL"
+// column in place of the password of an address's "user:password@".
 extern const QString PasswordMask;
 
 // The values of one line of CameraListLines as the window reads them: split at every
 // "|", six fields, each without its own key when it begins with it exactly; nothing
 // trimmed; the password through UnprotectPassword.
 QStringList CameraListRow(const QString& Line);
+TCameraListRow ReadCameraListRow(const QString& Line);
+
+// The line "Save" writes for a row: the six keyed fields, the password in its stored
+// form (kept as read, else protected now), then the fields beyond the sixth as read.
+QString CameraListLine(const TCameraListRow& Row);
 
 // The one camera list window, created by the entry point after the detection settings.
 extern TFormCameraList* FormCameraList;

@@ -1,16 +1,13 @@
 #include "detector/Snapshot.h"
 
-#include <QFile>
+#include "platform/os/DataFile.h"
+
 #include <QFileInfo>
 
 #include <turbojpeg.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace
 {
@@ -32,43 +29,11 @@ bool isFileTaken(const QString& fileName)
     return info.exists() && !info.isDir();
 }
 
-QString systemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 struct TjHandleDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 struct TjBufferDeleter {
     void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
-
-class TFileDescriptor
-{
-public:
-    explicit TFileDescriptor(int fd)
-        : FFd(fd)
-    {
-    }
-    ~TFileDescriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return FFd; }
-    // Closes now so that a late write error (NFS, quota) is still seen.
-    int Close()
-    {
-        const int rc = ::close(FFd);
-        FFd = -1;
-        return rc;
-    }
-
-private:
-    int FFd;
 };
 
 } // namespace
@@ -139,25 +104,10 @@ QByteArray EncodeJpeg(const TRVMBitmap& picture, int quality)
 void SaveSnapshot(const TRVMBitmap& picture, const QString& fileName)
 {
     const QByteArray jpeg = EncodeJpeg(picture);
-    const QByteArray path = QFile::encodeName(fileName);
-    TFileDescriptor file(::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
-        throw ESnapshotError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, systemMessage(errno)).toStdString());
-    const char* data = jpeg.constData();
-    qsizetype left = jpeg.size();
-    while (left > 0) {
-        const ssize_t written = ::write(file.Get(), data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw ESnapshotError(QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(fileName, systemMessage(written < 0 ? errno : ENOSPC))
-                                     .toStdString());
-        data += written;
-        left -= written;
+    try {
+        // Under a temporary name first, so a snapshot is either whole or not there.
+        os::ReplaceFile(fileName, jpeg, os::TFileAccess::Shared);
+    } catch (const os::EFileError& e) {
+        throw ESnapshotError(e.what());
     }
-    if (file.Close() != 0)
-        throw ESnapshotError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, systemMessage(errno)).toStdString());
 }

@@ -42,5 +42,5 @@ QString GetUniqueFileName(const QString& fileName);
 QByteArray EncodeJpeg(const TRVMBitmap& picture, int quality = 90);
 
 // Encodes the picture and writes it under the name, creating or replacing the file; the
-// folder must exist. Raises ESnapshotError. A file the failed write created is left.
+// folder must exist. Raises ESnapshotError; a failed write leaves no file behind.
 void SaveSnapshot(const TRVMBitmap& picture, const QString& fileName);

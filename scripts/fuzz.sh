@@ -18,7 +18,7 @@ cmake --build "$BUILD" -j "$JOBS" || exit 1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in camlist versionblock servicereply checkstore; do
+for target in camlist versionblock settingsini languagefiles servicereply checkstore; do
     echo "== fuzzing $target for ${SECONDS_EACH}s =="
     corpus="$BUILD/corpus/$target"
     artifacts="$BUILD/artifacts/$target/"

@@ -1,5 +1,6 @@
 #include "services/CheckSettings.h"
 
+#include "platform/os/DataFile.h"
 #include "platform/os/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/IniText.h"
@@ -7,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -37,19 +37,14 @@ int HexDigit(QChar C)
     return -1;
 }
 
-// The one place this store writes a file: a temporary file in the same folder, every
-// write checked, renamed over the old file only when all of it is on disk. Unbuffered,
-// because a buffered save file can report success although its last write failed.
+// The one place this store writes a file, through the program's one file writer: every
+// write checked, synced, renamed over the old file only when all of it is on disk.
 void ReplaceFileOwnerOnly(const QString& FileName, const QByteArray& Data)
 {
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw std::runtime_error(("Could not write " + FileName + ": " + File.errorString()).toStdString());
-    if (!File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || File.write(Data) != Data.size()
-        || !File.commit()) {
-        const QString Reason = File.errorString();
-        File.cancelWriting();
-        throw std::runtime_error(("Could not write " + FileName + ": " + Reason).toStdString());
+    try {
+        os::ReplaceFile(FileName, Data, os::TFileAccess::OwnerOnly);
+    } catch (const os::EFileError& E) {
+        throw std::runtime_error(E.what());
     }
 }
 

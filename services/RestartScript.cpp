@@ -1,35 +1,14 @@
 #include "services/RestartScript.h"
 
+#include "platform/os/DataFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
 namespace
 {
-
-[[noreturn]] void raiseWriteError(const QString& path, const QSaveFile& file)
-{
-    throw std::runtime_error(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
-}
-
-// Replaces the file as a whole: the old one stays until the new one is complete. Opened
-// unbuffered, so that a write that fails also fails the commit.
-void writeOwnerOnlyFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        raiseWriteError(path, file);
-    // The temporary file would otherwise take an old script's or the umask's permissions.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        raiseWriteError(path, file);
-    if (file.write(bytes) != bytes.size())
-        raiseWriteError(path, file);
-    if (!file.commit())
-        raiseWriteError(path, file);
-}
 
 // One shell word that means exactly these bytes, whatever they hold.
 QByteArray ShellQuote(const QByteArray& Text)
@@ -58,6 +37,7 @@ QByteArray RestartScriptText(const QString& ProgramFile)
 QString WriteRestartScript(const QDir& DataFolder, const QString& ProgramFile)
 {
     QString path = DataFolder.filePath(RestartScriptName);
-    writeOwnerOnlyFile(path, RestartScriptText(ProgramFile));
+    // Owner-only: the data folder may be shared, and the script is run as it stands.
+    os::ReplaceFile(path, RestartScriptText(ProgramFile), os::TFileAccess::OwnerOnly);
     return path;
 }

@@ -1,17 +1,19 @@
 #include "services/translation.h"
 
+#include "services/LanguageFile.h"
+
+#include "platform/os/DataFile.h"
 #include "platform/os/Locale.h"
 #include "platform/os/Paths.h"
+#include "platform/rtl/TextLines.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringDecoder>
 
 #include <optional>
 #include <stdexcept>
@@ -27,38 +29,6 @@ namespace {
 
 const QString LanguageSuffix = QStringLiteral(".lang.txt");
 
-// Lines end at CR LF, LF or CR; a line break at the very end opens no further line.
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
-}
-
-// Blanks and control characters: everything up to U+0020.
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
 QString lowerAsciiLetters(QString s)
 {
     for (QChar& c : s)
@@ -67,28 +37,14 @@ QString lowerAsciiLetters(QString s)
     return s;
 }
 
-// The table's lines: a byte-order mark selects UTF-8 or UTF-16, else the system's
-// 8-bit encoding. Any failure gives an empty table.
+// Any failure to read the table gives an empty table.
 QStringList readCodeTable(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    try {
+        return DecodeCodeTable(os::ReadDataFile(path));
+    } catch (const os::EFileError&) {
         return {};
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return {};
-    std::optional<QStringConverter::Encoding> marked;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        marked = QStringConverter::Utf8;
-    else if (bytes.startsWith("\xFF\xFE"))
-        marked = QStringConverter::Utf16LE;
-    else if (bytes.startsWith("\xFE\xFF"))
-        marked = QStringConverter::Utf16BE;
-    QStringDecoder decoder(marked.value_or(QStringConverter::System), QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (marked && decoder.hasError())
-        return {};
-    return splitLines(text);
+    }
 }
 
 // The file named for the user's identifier by the table's first matching line, as the
@@ -99,16 +55,7 @@ QString chooseByUserLanguage()
     if (!QFileInfo(table).isFile())
         return {};
     const QString userId = QString::number(os::GetUserDefaultUILanguage());
-    QString wanted;
-    for (const QString& line : readCodeTable(table)) {
-        const qsizetype comma = line.indexOf(',');
-        if (comma < 0)
-            continue;
-        if (trimControls(line.left(comma)) == userId) {
-            wanted = lowerAsciiLetters(trimControls(line.mid(comma + 1)));
-            break;
-        }
-    }
+    const QString wanted = lowerAsciiLetters(CodeTableFileName(readCodeTable(table), userId));
     if (wanted.isEmpty())
         return {};
     for (const QString& listed : LanguageFileList)
@@ -117,32 +64,13 @@ QString chooseByUserLanguage()
     return {};
 }
 
-// The text after the first "}" of the first line that starts with "{key}".
-std::optional<QString> findEntry(const QString& key, const QStringList& lines)
-{
-    const QString prefix = '{' + key + '}';
-    for (const QString& line : lines)
-        if (line.startsWith(prefix))
-            return line.mid(line.indexOf('}') + 1);
-    return std::nullopt;
-}
-
 } // namespace
 
 QStringList ReadLanguageFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QString("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(QString("Cannot read file \"%1\". %2").arg(path, f.errorString()).toStdString());
-    // Stateless: a sequence cut off at the end is an error, not left for more input.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
-    return splitLines(text);
+    if (auto lines = DecodeLanguageFile(os::ReadDataFile(path)))
+        return *lines;
+    throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
 }
 
 QString LanguageNameOfFile(const QString& FileName)
@@ -179,7 +107,7 @@ void LoadLanguage(const QString& FileName)
     ListLanguageFiles(LanguagesDir);
 
     QString name = FileName;
-    if (trimControls(name).isEmpty()) {
+    if (rtl::TrimControls({ QStringView(name).utf16(), size_t(name.size()) }).empty()) {
         name = chooseByUserLanguage();
         if (name.isEmpty())
             return;
@@ -196,13 +124,13 @@ QString TranslateText(const QString& Key)
 {
     if (LanguageFilePath.isEmpty())
         return Key;
-    const std::optional<QString> text = findEntry(Key, LanguageStrings);
+    const std::optional<QString> text = FindTranslationEntry(Key, LanguageStrings);
     return text && !text->isEmpty() ? *text : Key;
 }
 
 QString LookupTranslation(const QString& Key, const QStringList& Lines)
 {
-    return findEntry(Key, Lines).value_or(Key);
+    return FindTranslationEntry(Key, Lines).value_or(Key);
 }
 
 namespace {

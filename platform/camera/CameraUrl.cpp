@@ -34,6 +34,40 @@ bool AuthorityOf(const std::string& url, size_t& begin, size_t& end)
     return true;
 }
 
+bool IsPort(const std::string& text)
+{
+    return !text.empty() && text.size() <= 5
+        && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// Where an address's user info lies: from begin up to the "@" at at. Users type
+// passwords as they are, so besides the standard form (the last "@" of the authority)
+// a "user:password@host" whose password holds "/", "?" or "#" counts too: the text after
+// the first ":" is then no port, and the host follows the next "@".
+bool UserInfoOf(const std::string& url, size_t& begin, size_t& at)
+{
+    size_t end = 0;
+    if (!AuthorityOf(url, begin, end))
+        return false;
+    const size_t last = end > begin ? url.rfind('@', end - 1) : std::string::npos;
+    if (last != std::string::npos && last >= begin) {
+        at = last;
+        return true;
+    }
+    const size_t colon = url.find(':', begin);
+    if (end == url.size() || url[begin] == '[' || colon == std::string::npos || colon >= end
+        || IsPort(url.substr(colon + 1, end - colon - 1)))
+        return false;
+    const size_t first = url.find('@', end);
+    if (first == std::string::npos)
+        return false;
+    size_t hostEnd = url.find_first_of("/?#", first);
+    if (hostEnd == std::string::npos)
+        hostEnd = url.size();
+    at = url.rfind('@', hostEnd - 1);
+    return true;
+}
+
 std::string PercentEncode(const std::string& text)
 {
     static const char* hex = "0123456789ABCDEF";
@@ -95,13 +129,22 @@ std::string FilePathOf(const std::string& url)
 std::string WithoutUserInfo(const std::string& url)
 {
     size_t begin = 0;
-    size_t end = 0;
-    if (!AuthorityOf(url, begin, end))
-        return url;
-    const size_t at = url.rfind('@', end - 1);
-    if (at == std::string::npos || at < begin || at >= end)
+    size_t at = 0;
+    if (!UserInfoOf(url, begin, at))
         return url;
     return url.substr(0, begin) + url.substr(at + 1);
+}
+
+std::string WithPasswordMasked(const std::string& url, const std::string& mask)
+{
+    size_t begin = 0;
+    size_t at = 0;
+    if (!UserInfoOf(url, begin, at))
+        return url;
+    const size_t colon = url.find(':', begin);
+    if (colon == std::string::npos || colon > at)
+        return url;
+    return url.substr(0, colon + 1) + mask + url.substr(at);
 }
 
 std::string WithUserInfo(const std::string& url, const std::string& user, const std::string& password)

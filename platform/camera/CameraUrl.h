@@ -13,8 +13,13 @@ TSourceKind SourceKindOf(const std::string& url);
 // The local path of a "file:" address (percent-decoded), or the path itself.
 std::string FilePathOf(const std::string& url);
 
-// The address without its user info: the form shown to the user or put in a text.
+// The address without its user info: the form put in a status or error text. Also a
+// password typed with "/", "?" or "#" in it goes.
 std::string WithoutUserInfo(const std::string& url);
+
+// The address as typed, but the password of its "user:password@" replaced by mask: the
+// form shown where the user sees the address beside its login.
+std::string WithPasswordMasked(const std::string& url, const std::string& mask);
 
 // The address with the login as percent-encoded user info; unchanged when user is empty.
 std::string WithUserInfo(const std::string& url, const std::string& user, const std::string& password);

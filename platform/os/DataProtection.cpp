@@ -1,5 +1,7 @@
 #include "platform/os/DataProtection.h"
 
+#include "platform/os/DataFile.h"
+#include "platform/os/FileHandle.h"
 #include "platform/os/MachineId.h"
 #include "platform/os/Paths.h"
 
@@ -32,26 +34,6 @@ struct KeyGuard {
     ~KeyGuard() { sodium_memzero(key.data(), key.size()); }
 };
 
-class Fd
-{
-public:
-    explicit Fd(int fd)
-        : fd_(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void initSodium()
 {
     if (sodium_init() < 0)
@@ -77,15 +59,15 @@ QString keyDir()
 bool readKeyFile(const QByteArray& path, Key& key)
 {
     const QString shown = QFile::decodeName(path);
-    Fd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
+    TFileHandle fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0) {
         if (errno == ENOENT)
             return false;
         fail("Cannot open the password key file \"" + shown + "\"", errno);
     }
     struct stat st {
     };
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd.Get(), &st) != 0)
         fail("Cannot read the password key file \"" + shown + "\"", errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         throw EDataProtection(("The password key file \"" + shown + "\" does not belong to this user.").toStdString());
@@ -96,7 +78,7 @@ bool readKeyFile(const QByteArray& path, Key& key)
         throw EDataProtection(("The password key file \"" + shown + "\" is damaged.").toStdString());
     size_t got = 0;
     while (got < key.size()) {
-        const ssize_t n = ::read(fd.get(), key.data() + got, key.size() - got);
+        const ssize_t n = ::read(fd.Get(), key.data() + got, key.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -108,32 +90,18 @@ bool readKeyFile(const QByteArray& path, Key& key)
 
 // Writes a fresh key beside the final name and moves it there only if no key exists yet,
 // so two programs starting at once agree on one key and nobody sees half a key.
-void createKeyFile(const QByteArray& dir, const QByteArray& path)
+void createKeyFile(const QByteArray& path)
 {
-    const QString shown = QFile::decodeName(path);
-    QByteArray tmpl = dir + "/.data-protection.key.XXXXXX";
-    Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        fail("Cannot create the password key file \"" + shown + "\"", errno);
     KeyGuard fresh;
     randombytes_buf(fresh.key.data(), fresh.key.size());
-    const bool written = ::fchmod(fd.get(), 0600) == 0
-        && ::write(fd.get(), fresh.key.data(), fresh.key.size()) == static_cast<ssize_t>(fresh.key.size())
-        && ::fsync(fd.get()) == 0;
-    const int writeError = errno;
-    if (written && ::renameat2(AT_FDCWD, tmpl.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
-        return;
-    const int moveError = written ? errno : writeError;
-    bool linked = false;
-    if (written && moveError == EINVAL)
-        linked = ::link(tmpl.constData(), path.constData()) == 0;
-    const int linkError = errno;
-    ::unlink(tmpl.constData());
-    if (linked)
-        return;
-    const int code = written ? (moveError == EINVAL ? linkError : moveError) : writeError;
-    if (code != EEXIST)
-        fail("Cannot create the password key file \"" + shown + "\"", code);
+    try {
+        // Raw data: the key is not copied into memory that is never wiped.
+        CreateFileOnce(QFile::decodeName(path),
+            QByteArray::fromRawData(reinterpret_cast<const char*>(fresh.key.data()), qsizetype(fresh.key.size())),
+            TFileAccess::OwnerOnly);
+    } catch (const EFileError& e) {
+        fail("Cannot create the password key file \"" + QFile::decodeName(path) + "\"", e.Code());
+    }
 }
 
 Key fileKey(bool create)
@@ -148,7 +116,7 @@ Key fileKey(bool create)
     QDir().mkpath(UserDataRoot());
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
         fail("Cannot create the folder \"" + QFile::decodeName(dir) + "\"", errno);
-    createKeyFile(dir, path);
+    createKeyFile(path);
     if (!readKeyFile(path, key))
         fail("Cannot read the password key file \"" + QFile::decodeName(path) + "\"", ENOENT);
     return key;

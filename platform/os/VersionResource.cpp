@@ -1,5 +1,7 @@
 #include "platform/os/VersionResource.h"
 
+#include "platform/os/FileHandle.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -27,18 +29,16 @@ public:
     explicit ElfFile(const QString& fileName)
     {
         static const bool libraryReady = elf_version(EV_CURRENT) != EV_NONE;
-        fd_ = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0)
+        fd_ = TFileHandle(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        if (!fd_.Valid())
             return;
         if (libraryReady)
-            elf_ = elf_begin(fd_, ELF_C_READ, nullptr);
+            elf_ = elf_begin(fd_.Get(), ELF_C_READ, nullptr);
     }
     ~ElfFile()
     {
         if (elf_)
             elf_end(elf_);
-        if (fd_ >= 0)
-            ::close(fd_);
     }
     ElfFile(const ElfFile&) = delete;
     ElfFile& operator=(const ElfFile&) = delete;
@@ -46,7 +46,7 @@ public:
     // The block's bytes; null with errno set when there is none.
     const Elf_Data* versionSection()
     {
-        if (fd_ < 0)
+        if (!fd_.Valid())
             return nullptr; // errno from open
         if (!elf_ || elf_kind(elf_) != ELF_K_ELF)
             return fail(ENOEXEC);
@@ -77,7 +77,7 @@ private:
         return nullptr;
     }
 
-    int fd_ = -1;
+    TFileHandle fd_;
     Elf* elf_ = nullptr;
 };
 

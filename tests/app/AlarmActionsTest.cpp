@@ -9,6 +9,7 @@
 #include "platform/audio/SoundCache.h"
 #include "platform/camera/RVCamera.h"
 #include "tests/platform/audio/AudioTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtTestEnv.h"
 #include "tests/support/SceneServer.h"
 
@@ -371,6 +372,34 @@ TEST_F(AlarmActionsTest, AudioPickerPutsTheChosenFileIntoTheEdit)
     Form->Button4->click();
     EXPECT_EQ(Form->EditSound->text(), "/sounds/siren.ogg");
     EXPECT_EQ(Stored("PlaySoundFile"), "/sounds/siren.ogg");
+}
+
+// A disk that takes no more bytes (the kernel's file size limit stands in for it) while
+// the window starts and while a switch is clicked: each write is reported, and the file
+// keeps the settings it had.
+TEST_F(AlarmActionsTest, AFullDiskLeavesTheSettingsFileAsItWas)
+{
+    const QString file = Folders.Program() + "/settings.ini";
+    const QByteArray old = "\xEF\xBB\xBF[Settings]\r\nPlaySound=ON\r\nSaveImageDirectory=" + QByteArray(9000, 'd')
+        + "\r\nPlaySoundFile=/nowhere/alarm.mp3\r\n\r\n";
+    testenv::TFolders::Write(file, old);
+    auto limit = std::make_unique<testenv::TFileSizeLimit>(8192);
+    ASSERT_TRUE(limit->Active());
+    size_t reported = 0;
+    {
+        testenv::TDialogRecorder dialogs;
+        Create();
+        EXPECT_TRUE(Form->CheckBox2->isChecked());
+        const size_t atStart = dialogs.Requests.size();
+        Form->CheckBox2->click();
+        reported = dialogs.Requests.size() - atStart;
+        EXPECT_GE(atStart, 1u);
+        for (const auto& r : dialogs.Requests)
+            EXPECT_TRUE(r.Text.contains("settings.ini")) << r.Text.toStdString();
+    }
+    limit.reset();
+    EXPECT_EQ(reported, 1u);
+    EXPECT_EQ(testenv::TFolders::Read(file), old);
 }
 
 } // namespace

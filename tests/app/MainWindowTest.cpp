@@ -6,6 +6,7 @@
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
+#include "platform/os/DataProtection.h"
 #include "resources/Resources.h"
 #include "tests/support/SceneServer.h"
 
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -404,6 +408,33 @@ TEST_F(MainWindowTest, MotionChangePostedFromAnotherThreadReachesTheWindow)
     camera.join();
     QCoreApplication::sendPostedEvents(form.get(), WMUserEventType);
     EXPECT_EQ(counter.Seen, 1);
+}
+
+TEST_F(MainWindowTest, StartRemovesTheTemporariesOfKilledWritesAndNothingElse)
+{
+    const QString snapshots = Folders.Desktop() + "/shots";
+    const QString keys = QFileInfo(os::DataProtectionKeyPath()).path();
+    QDir().mkpath(snapshots);
+    QDir().mkpath(keys);
+    StoreSettings("[Settings]\r\nSaveImageDirectory=" + snapshots.toUtf8() + "\r\n");
+    // A process that has ended: its number is free until the system reuses it.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const QString stale = ".skerrow-" + QString::number(ended) + "-a1B2c3.tmp";
+    const QStringList litter = { Folders.Program() + "/.list.txt" + stale, Folders.Program() + "/.settings.ini" + stale,
+        keys + "/.data-protection.key" + stale, snapshots + "/.20240131_235959_007.jpg" + stale };
+    const QStringList kept = { Folders.Program() + "/list.txt.AbCdEf", snapshots + "/20240131_235959_007.jpg" };
+    for (const QString& f : litter + kept)
+        testenv::TFolders::Write(f, "x");
+
+    const auto form = Create();
+    for (const QString& f : litter)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "app/SettingsIni.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtTestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -92,6 +97,71 @@ TEST_F(SettingsIniTest, UpdateFileIntoMissingFolderRaisesWithTheFileName)
     } catch (const ESettingsError& e) {
         EXPECT_NE(std::string(e.what()).find("gone/settings.ini"), std::string::npos) << e.what();
     }
+}
+
+// The kernel stops the file at RLIMIT_FSIZE as a full disk would; the old file must stay.
+TEST_F(SettingsIniTest, AFullDiskKeepsTheFileAsItWas)
+{
+    const QByteArray old = "\xEF\xBB\xBF[Settings]\r\nPlaySound=ON\r\n\r\n";
+    testenv::TFolders::Write(Path(), old);
+    TSettingsIni ini(Path());
+    ini.WriteString("Settings", "SaveImageDirectory", QString(20000, 'd'));
+    auto limit = std::make_unique<testenv::TFileSizeLimit>(8192);
+    ASSERT_TRUE(limit->Active());
+    bool raised = false;
+    try {
+        ini.UpdateFile();
+    } catch (const ESettingsError& e) {
+        raised = std::string(e.what()).find("settings.ini") != std::string::npos;
+    }
+    limit.reset();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(testenv::TFolders::Read(Path()), old);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "settings.ini" });
+}
+
+TEST_F(SettingsIniTest, LinesEndAtCrLfLfOrCr)
+{
+    testenv::TFolders::Write(
+        Path(), "\xEF\xBB\xBF[Settings]\rSaveImage=ON\rPlaySound=ON\nLastCamera=Cam\r\n\rPlaySoundFile=a.mp3\r");
+    const TSettingsIni ini(Path());
+    EXPECT_TRUE(ini.ReadSwitch("Settings", "SaveImage"));
+    EXPECT_TRUE(ini.ReadSwitch("Settings", "PlaySound"));
+    EXPECT_EQ(ini.ReadString("Settings", "LastCamera", ""), "Cam");
+    EXPECT_EQ(ini.ReadString("Settings", "PlaySoundFile", ""), "a.mp3");
+}
+
+// Fifty thousand keys, and as many again in other letter case: every lookup finds the
+// first, and writing back keeps them all in order.
+TEST_F(SettingsIniTest, ManyKeysLoadWholeAndInOrder)
+{
+    const int count = 50000;
+    QByteArray file = "\xEF\xBB\xBF[Settings]\r\n";
+    for (int i = 0; i < count; ++i)
+        file += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        file += "KEY" + QByteArray::number(i) + "=later\r\n";
+    testenv::TFolders::Write(Path(), file);
+    TSettingsIni ini(Path());
+    for (const int i : { 0, 1, count / 2, count - 1 })
+        EXPECT_EQ(ini.ReadString("settings", "key" + QString::number(i), "absent"), QString::number(i));
+    ini.WriteString("SETTINGS", "Key7", "seven");
+    const QByteArray back = ini.Serialize();
+    EXPECT_EQ(back.count("\r\n"), count + 2);
+    EXPECT_TRUE(back.contains("\r\nKey6=6\r\nKey7=seven\r\nKey8=8\r\n"));
+}
+
+TEST_F(SettingsIniTest, SpecialAndHugeFilesCannotBeRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError) << "a FIFO is not read, nor waited for";
+    QFile::remove(Path());
+    ASSERT_TRUE(QFile::link("/dev/zero", Path()));
+    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError);
+    QFile::remove(Path());
+    testenv::TFolders::Write(Path(), "[Settings]\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(Path()).constData(), 16 * 1024 * 1024 + 1), 0);
+    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError);
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -130,6 +133,34 @@ TEST_F(CamListFileTest, FailuresKeepThePreviousLines)
         EXPECT_NE(QString(e.what()).indexOf(missingFolder + "list.txt"), -1) << e.what();
     }
     EXPECT_EQ(CameraListLines, QStringList { "previous" });
+}
+
+// A FIFO would block the start for ever and a link to /dev/zero would fill the memory:
+// each is unreadable, as is a file beyond the bound, and the previous lines stay.
+TEST_F(CamListFileTest, SpecialAndHugeFilesAreUnreadable)
+{
+    CameraListLines = QStringList { "previous" };
+    const QByteArray path = QFile::encodeName(listPath());
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); } },
+        { "link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", listPath())); } },
+        { "beyond 16 MiB",
+            [&] {
+                writeRaw("alias=x\r\n");
+                ASSERT_EQ(::truncate(path.constData(), 16 * 1024 * 1024 + 1), 0);
+            } },
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        QFile::remove(listPath());
+        make();
+        EXPECT_THROW(LoadCameraListFile(dataPath()), std::runtime_error);
+        EXPECT_EQ(CameraListLines, QStringList { "previous" });
+    }
+    QFile::remove(listPath());
+    writeRaw(QByteArray(16 * 1024 * 1024 - 2, 'a') + "\r\n");
+    LoadCameraListFile(dataPath());
+    EXPECT_EQ(CameraListLines.size(), 1) << "a file of exactly the bound is read";
 }
 
 TEST_F(CamListFileTest, WritingReplacesTheWholeFileOwnerOnly)

@@ -1,6 +1,7 @@
 // The camera list window and its edit dialog, built by the real main window and driven
 // through Qt Test as a user would.
 
+#include "cameras/cameralistform.h"
 #include "app/CameraListHost.h"
 #include "app/StartWindows.h"
 #include "app/main.h"
@@ -8,10 +9,10 @@
 #include "cameras/CamPassword.h"
 #include "cameras/SampleCamList.h"
 #include "cameras/cameditform.h"
-#include "cameras/cameralistform.h"
 #include "detector/detectionsettings.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
+#include "platform/os/DataProtection.h"
 
 #include "tests/support/QtTestEnv.h"
 
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Readable failures: values as text, not as bytes.
@@ -271,11 +273,78 @@ TEST_F(CameraListFormTest, SaveWritesSixKeyedFieldsAndReloadsTheList)
     Show();
     List->ButtonSave->click();
 
-    const QStringList lines = { EmptyLine, "alias=Alias=Upper|url=u|host=|port=|login=|password=",
-        "alias= alias= a |url= b |host=|port=|login=|password=", "alias=s|url=|host=|port=|login=|password=" };
+    const QStringList lines = { EmptyLine,
+        "alias=Alias=Upper|url=u|host=|port=|login=|password=", "alias= alias= a |url= b |host=|port=|login=|password=",
+        "alias=s|url=|host=|port=|login=|password=|still1;still2" };
     EXPECT_EQ(ListFile(), Bom + lines.join("\r\n").toUtf8() + "\r\n");
     EXPECT_EQ(CameraListLines, lines);
     EXPECT_TRUE(Main->TimerCamLoad->isActive());
+}
+
+// A Save that only adds a camera changes nothing else: a password that cannot be turned
+// back here (another user's, or a key file that was made readable) keeps its stored form,
+// and the still-image addresses and the controllable flag stay. Editing a row keeps them
+// too, unless its password is changed.
+TEST_F(CameraListFormTest, SaveKeepsWhatTheUserDidNotChange)
+{
+    const QString foreign
+        = QString::fromLatin1(os::ProtectedDataMarker) + "c2VhbGVkIGJ5IHNvbWVib2R5IGVsc2UgZWxzZXdoZXJl";
+    const QStringList lines = { "alias=Gate|url=http://gate/|host=|port=|login=admin|password=" + foreign,
+        "alias=Yard|url=http://yard/v|host=|port=|login=|password=|http://yard/1.jpg;http://yard/2.jpg|1",
+        "alias=Bare|url=|host=|port=|login=|password=|" };
+    Start(Bom + lines.join("\r\n").toUtf8() + "\r\n");
+    Main->TimerCamLoad->stop();
+    Show();
+    EXPECT_EQ(List->RowValues(0), Row({ "Gate", "http://gate/", "", "", "admin", "" }));
+    List->ButtonAdd->click();
+    Fill(*FormCamEdit, { "new", "", "", "", "", "" });
+    FormCamEdit->Button1->click();
+    List->ButtonSave->click();
+    EXPECT_EQ(CameraListLines, lines + QStringList { "alias=new|url=|host=|port=|login=|password=" });
+
+    // Edit the first two rows, leaving their passwords alone: only the edited values change.
+    for (int row : { 0, 1 }) {
+        SelectRows({ row });
+        ASSERT_TRUE(EditModal([&] { List->ButtonEdit->click(); },
+            [](TFormCamEdit& dialog) {
+                Type(dialog.Edit3, "host");
+                dialog.Button1->click();
+            }));
+    }
+    List->ButtonSave->click();
+    EXPECT_EQ(CameraListLines.value(0), "alias=Gate|url=http://gate/|host=host|port=|login=admin|password=" + foreign);
+    EXPECT_EQ(CameraListLines.value(1),
+        "alias=Yard|url=http://yard/v|host=host|port=|login=|password=|http://yard/1.jpg;http://yard/2.jpg|1");
+
+    // A new password replaces the stored form; the fields beyond the sixth still stay.
+    SelectRows({ 1 });
+    ASSERT_TRUE(EditModal([&] { List->ButtonEdit->click(); },
+        [](TFormCamEdit& dialog) {
+            Type(dialog.Edit6, "fresh");
+            dialog.Button1->click();
+        }));
+    List->ButtonSave->click();
+    const TCamStruct yard = ReadCameraLine(CameraListLines.value(1));
+    EXPECT_EQ(yard.UserPassword, "fresh");
+    EXPECT_EQ(yard.VideoImagesURLs, "http://yard/1.jpg;http://yard/2.jpg");
+    EXPECT_TRUE(CameraListLines.value(1).endsWith("|http://yard/1.jpg;http://yard/2.jpg|1"));
+}
+
+TEST_F(CameraListFormTest, TheUrlColumnMasksALoginsPasswordAndTheFileKeepsTheAddressAsTyped)
+{
+    const QString typed = "http://admin:pa/ss@cam:8080/video";
+    Start(Bom + "alias=Gate|url=" + typed.toUtf8() + "\r\n");
+    Main->TimerCamLoad->stop();
+    Show();
+    EXPECT_EQ(List->ListView1->item(0, 1)->text(), "http://admin:" + PasswordMask + "@cam:8080/video");
+    EXPECT_EQ(List->RowValues(0).value(1), typed);
+    List->ButtonAdd->click();
+    Fill(*FormCamEdit, { "New", "rtsp://u:p#w@cam/s", "", "", "", "" });
+    FormCamEdit->Button1->click();
+    EXPECT_EQ(List->ListView1->item(1, 1)->text(), "rtsp://u:" + PasswordMask + "@cam/s");
+    List->ButtonSave->click();
+    EXPECT_EQ(ReadCameraLine(CameraListLines.value(0)).URL, typed);
+    EXPECT_EQ(ReadCameraLine(CameraListLines.value(1)).URL, "rtsp://u:p#w@cam/s");
 }
 
 TEST_F(CameraListFormTest, AfterSaveTheStartSequenceShowsTheSavedCamerasAfterTheWebcams)
@@ -495,6 +564,33 @@ TEST_F(CameraListFormTest, FailedWriteShowsTheErrorAndChangesNothingSoSaveCanBeR
     EXPECT_EQ(CameraListLines, QStringList({ "alias=kept|url=|host=|port=|login=|password=",
                                    "alias=new|url=|host=|port=|login=|password=" }));
     EXPECT_TRUE(Main->TimerCamLoad->isActive());
+}
+
+// A list the user may not read (or was made read-only) is never replaced by a Save:
+// without it, an unrelated Add would wipe every camera the user could not see.
+TEST_F(CameraListFormTest, SaveRefusesToReplaceAListTheUserMayNotWrite)
+{
+    const QByteArray cameras = Bom + "alias=hidden|url=http://cam/|host=|port=|login=|password=\r\n";
+    testenv::TFolders::Write(ListPath(), cameras);
+    ::chmod(QFile::encodeName(ListPath()).constData(), 0);
+    {
+        testenv::TDialogRecorder dialogs;
+        Main = std::make_unique<TAppForm>();
+        FormCameraList = new TFormCameraList(CameraListHostOf(*Main), Main.get());
+        List = FormCameraList;
+        Show();
+        List->ButtonAdd->click();
+        Fill(*FormCamEdit, { "new", "", "", "", "", "" });
+        FormCamEdit->Button1->click();
+        Main->TimerCamLoad->stop();
+        const size_t before = dialogs.Requests.size();
+        List->ButtonSave->click();
+        ASSERT_EQ(dialogs.Requests.size(), before + 1);
+        EXPECT_EQ(dialogs.Requests.back().Text, "Cannot write file \"" + ListPath() + "\". Permission denied");
+        EXPECT_FALSE(Main->TimerCamLoad->isActive());
+    }
+    ::chmod(QFile::encodeName(ListPath()).constData(), 0600);
+    EXPECT_EQ(ListFile(), cameras);
 }
 
 TEST_F(CameraListFormTest, FailedReReadShowsTheErrorAndLeavesTheStartTimerOff)

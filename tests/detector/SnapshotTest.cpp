@@ -1,5 +1,7 @@
 #include "detector/Snapshot.h"
 
+#include "platform/os/DataFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -220,15 +222,25 @@ TEST(SnapshotFile, IsWrittenOrReplacedButItsFolderIsNeverCreated)
     EXPECT_THROW(SaveSnapshot(picture, dir.path() + "/taken.jpg"), ESnapshotError);
 }
 
-TEST(SnapshotFile, AFullDiskIsAFailure)
+TEST(SnapshotFile, AFailedWriteLeavesNoFile)
 {
-    if (!QFileInfo::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/shot.jpg";
+    os::SetWriteCallForTests([](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
     try {
-        SaveSnapshot(testPicture(40, 30), "/dev/full");
+        SaveSnapshot(testPicture(40, 30), file);
         ADD_FAILURE() << "no error for a full disk";
     } catch (const ESnapshotError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot write file \"/dev/full\". ")) << e.what();
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Cannot write file \"" + file + "\". No space left on device");
+    }
+    os::SetWriteCallForTests(nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // A device is never replaced by a snapshot.
+    if (QFileInfo::exists("/dev/full")) {
+        EXPECT_THROW(SaveSnapshot(testPicture(4, 3), "/dev/full"), ESnapshotError);
     }
 }
 

@@ -22,6 +22,32 @@ TEST(CameraUrl, UserInfoIsAddedEncodedAndRemovedForShowing)
     }
 }
 
+// Users type logins into addresses as they are: no password shows, whatever it holds.
+TEST(CameraUrl, PasswordsWithPathCharactersAreRemovedAndMasked)
+{
+    struct Case {
+        std::string Url, Without, Masked;
+    };
+    const std::vector<Case> cases = {
+        { "http://admin:secret@cam:8080/video", "http://cam:8080/video", "http://admin:*@cam:8080/video" },
+        { "http://admin:pa/ss@cam/video", "http://cam/video", "http://admin:*@cam/video" },
+        { "rtsp://admin:p?w#d@cam:554/s?x=1", "rtsp://cam:554/s?x=1", "rtsp://admin:*@cam:554/s?x=1" },
+        { "http://admin:a/b@c@cam/v@w", "http://cam/v@w", "http://admin:*@cam/v@w" },
+        { "http://admin:/x@cam/", "http://cam/", "http://admin:*@cam/" },
+        { "http://user@cam/", "http://cam/", "http://user@cam/" },
+        // No user info: an "@" in the path or query stays where it is.
+        { "http://cam:8080/mail?to=a@b", "http://cam:8080/mail?to=a@b", "http://cam:8080/mail?to=a@b" },
+        { "http://cam/a@b", "http://cam/a@b", "http://cam/a@b" },
+        { "http://[::1]:80/a@b", "http://[::1]:80/a@b", "http://[::1]:80/a@b" },
+        { "/videos/a:b@c.avi", "/videos/a:b@c.avi", "/videos/a:b@c.avi" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Url);
+        EXPECT_EQ(WithoutUserInfo(c.Url), c.Without);
+        EXPECT_EQ(WithPasswordMasked(c.Url, "*"), c.Masked);
+    }
+}
+
 TEST(CameraUrl, KindsPathsAndHosts)
 {
     EXPECT_EQ(SourceKindOf("HTTP://cam/"), TSourceKind::Http);
