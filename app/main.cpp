@@ -268,8 +268,11 @@ void TAppForm::BindHandlers()
     connect(WebcamSettings1, &QAction::triggered, this, guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
     connect(ResettoDefaults1, &QAction::triggered, this, guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
     connect(Help2, &QAction::triggered, this, guarded([this] { Help2Click(Help2); }));
-    connect(UpdateNotifications1, &QAction::triggered, this,
-        guarded([this] { UpdateNotifications1Click(UpdateNotifications1); }));
+    // A checkable item has already moved its mark when it is triggered; the handler moves it.
+    connect(UpdateNotifications1, &QAction::triggered, this, [this](bool checked) {
+        UpdateNotifications1->setChecked(!checked);
+        ui::SafeCall([this] { UpdateNotifications1Click(UpdateNotifications1); });
+    });
     connect(Language1, &QAction::triggered, this, guarded([this] { Language1Click(Language1); }));
     connect(SendFeedback1, &QAction::triggered, this, guarded([this] { SendFeedback1Click(SendFeedback1); }));
     connect(About1, &QAction::triggered, this, guarded([this] { About1Click(About1); }));
