@@ -78,6 +78,13 @@ void writeState(QWidget* window, const QStringList& history, const QString& path
                      .arg(view->width())
                      .arg(view->height());
     }
+    if (auto* item = window->findChild<QAction*>(QStringLiteral("UpdateNotifications1")))
+        lines << QStringLiteral("updateMenu=%1,%2").arg(item->isEnabled() ? 1 : 0).arg(item->isChecked() ? 1 : 0);
+    QString notice;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"NewVer" && w->isVisible())
+            notice = QStringLiteral("%1,%2,%3,%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height());
+    lines << QStringLiteral("notice=") + notice;
     QStringList titles;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())

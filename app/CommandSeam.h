@@ -29,8 +29,11 @@
 // lines "key=value": status (the status bar's text), history (every status text shown
 // so far, separated by tabs), cameras (the camera choice's items, tabs), camera (the
 // chosen item), cameraEnabled, detected (0 or 1), view (the camera view's rectangle on
-// the screen: x,y,width,height), windows (the titles of the visible windows, tabs) and
-// pid (the program's process id, which tells a restarted program from the one before).
+// the screen: x,y,width,height), windows (the titles of the visible windows, tabs),
+// pid (the program's process id, which tells a restarted program from the one before),
+// updateMenu ("Update Notifications": enabled,checked as 0 or 1 each) and notice (the
+// visible new-version notice's rectangle on the screen, x,y,width,height; empty when
+// none is shown).
 
 class QWidget;
 

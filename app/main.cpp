@@ -246,12 +246,14 @@ void TAppForm::BindHandlers()
 {
     // The frame handler runs on the camera's worker thread; it must not open a box there.
     RVCamera1->OnGetImage = [this](QObject* Sender, TRVMBitmap* img) { RVCamera1GetImage(Sender, img); };
+    StopRequested = [] { return TRVCamera::StopRequestedOnThisThread(); };
     RVCamera1->OnSearchComplete
         = ui::Guarded([this](QObject* Sender, int Status) { RVCamera1SearchComplete(Sender, Status); });
-    RVCamView1->OnPaint
-        = ui::Guarded([this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {
-              RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame);
-          });
+    // The paint hook runs on the camera's worker thread too: no box there; the view drops a
+    // frame the hook failed on.
+    RVCamView1->OnPaint = [this](QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame) {
+        RVCamView1Paint(Sender, VideoFrame, ACanvas, CanDrawFrame);
+    };
 
     connect(Exit1, &QAction::triggered, this, ui::Guarded([this] { Exit1Click(Exit1); }));
     connect(CameraList1, &QAction::triggered, this, ui::Guarded([this] { CameraList1Click(CameraList1); }));
@@ -260,8 +262,11 @@ void TAppForm::BindHandlers()
     connect(WebcamSettings1, &QAction::triggered, this, ui::Guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
     connect(ResettoDefaults1, &QAction::triggered, this, ui::Guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
     connect(Help2, &QAction::triggered, this, ui::Guarded([this] { Help2Click(Help2); }));
-    connect(UpdateNotifications1, &QAction::triggered, this,
-        ui::Guarded([this] { UpdateNotifications1Click(UpdateNotifications1); }));
+    // A checkable item has already moved its mark when it is triggered; the handler moves it.
+    connect(UpdateNotifications1, &QAction::triggered, this, [this](bool checked) {
+        UpdateNotifications1->setChecked(!checked);
+        ui::SafeCall([this] { UpdateNotifications1Click(UpdateNotifications1); });
+    });
     connect(Language1, &QAction::triggered, this, ui::Guarded([this] { Language1Click(Language1); }));
     connect(SendFeedback1, &QAction::triggered, this, ui::Guarded([this] { SendFeedback1Click(SendFeedback1); }));
     connect(About1, &QAction::triggered, this, ui::Guarded([this] { About1Click(About1); }));

@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "cameras/CamList.h"
 #include "platform/camera/RVCamera.h"
+#include "services/check.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,6 +39,9 @@ void TAppForm::FormClose(QObject*)
 
 void TAppForm::FormDestroy(QObject*)
 {
+    // The update check's transfer is cut short and its thread joined before anything it
+    // uses goes away.
+    StopUpdateCheck();
     // Also when the program ends without the close handler (a restart).
     StopCameraAndWait();
     // Each field is cleared before its object goes, so nothing can reach a freed object.

@@ -23,8 +23,10 @@ inline uint8_t embossByte(uint8_t p, uint8_t q)
     return static_cast<uint8_t>(((255 - q) + p) / 2);
 }
 
-void embossRow(uint8_t* row, const uint8_t* below, int32_t width)
+// Returns whether any byte changed.
+bool embossRow(uint8_t* row, const uint8_t* below, int32_t width)
 {
+    uint64_t changed = 0;
     // Pixels whose partner is three columns to the right; the partner row is untouched by this pass.
     const int32_t shifted = std::max(width - 3, 0);
     int32_t x = 0;
@@ -33,16 +35,20 @@ void embossRow(uint8_t* row, const uint8_t* below, int32_t width)
         uint64_t q;
         std::memcpy(&p, row + 4 * x, 8);
         std::memcpy(&q, below + 4 * (x + 3), 8);
-        p = embossPair(p, q);
-        std::memcpy(row + 4 * x, &p, 8);
+        const uint64_t e = embossPair(p, q);
+        changed |= e ^ p;
+        std::memcpy(row + 4 * x, &e, 8);
     }
     for (; x < width; ++x) {
         const uint8_t* q = below + 4 * std::min(x + 3, width - 1);
         uint8_t* p = row + 4 * x;
-        p[0] = embossByte(p[0], q[0]);
-        p[1] = embossByte(p[1], q[1]);
-        p[2] = embossByte(p[2], q[2]);
+        for (int c = 0; c < 3; ++c) {
+            const uint8_t e = embossByte(p[c], q[c]);
+            changed |= uint64_t { static_cast<uint8_t>(e ^ p[c]) };
+            p[c] = e;
+        }
     }
+    return changed != 0;
 }
 
 } // namespace
@@ -55,15 +61,27 @@ uint8_t PixelGray(const TRVMBitmap& Bmp, size_t Index)
 
 void Emboss(TRVMBitmap& Bmp, int32_t Depth)
 {
+    Emboss(Bmp, Depth, nullptr);
+}
+
+bool Emboss(TRVMBitmap& Bmp, int32_t Depth, const std::function<bool()>& Stop)
+{
     const int32_t w = Bmp.Width();
     const int32_t h = Bmp.Height();
     if (w <= 0 || h < 2)
-        return;
+        return true;
     const size_t stride = static_cast<size_t>(w) * 4;
     uint8_t* data = Bmp.Data();
-    for (int64_t pass = 0; pass <= int64_t { Depth }; ++pass)
+    for (int64_t pass = 0; pass <= int64_t { Depth }; ++pass) {
+        if (Stop && Stop())
+            return false;
+        bool changed = false;
         for (int32_t y = 0; y + 1 < h; ++y)
-            embossRow(data + stride * static_cast<size_t>(y), data + stride * static_cast<size_t>(y + 1), w);
+            changed |= embossRow(data + stride * static_cast<size_t>(y), data + stride * static_cast<size_t>(y + 1), w);
+        if (!changed)
+            break;
+    }
+    return true;
 }
 
 void EdgeDetect(TRVMBitmap& Bmp, int32_t Gain)

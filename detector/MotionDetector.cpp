@@ -229,8 +229,8 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
     }
 
     NewFrame->Assign(*img);
-    if (emboss)
-        Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed));
+    if (emboss && !Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed), StopRequested))
+        return; // stopping: the half-filtered frame is compared with nothing
     if (edgeDetect)
         EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
     InitArrays();
@@ -273,6 +273,7 @@ void TMotionDetector::ReadDetectionParams()
     FNoiseReductionLevel = DetectionSettings->NoisePosition();
     FDetectThreshold = DetectionSettings->DetectThresholdPosition();
     FNeighborLevel = rtl::StrToInt(DetectionSettings->NeighborsText());
+    FShowFiltered = DetectionSettings->FilterChecked();
 }
 
 void TMotionDetector::StartFromSettings()
@@ -318,7 +319,7 @@ void TMotionDetector::RVCamView1Paint(
     if (!NewFrame || !CriticalSection || !VideoFrame)
         return;
     std::lock_guard<std::mutex> lock(*CriticalSection);
-    if (DetectionSettings && DetectionSettings->FilterChecked())
+    if (FShowFiltered.load(std::memory_order_relaxed))
         VideoFrame->AssignFrame(*NewFrame);
     InitArrays();
     const TGrid grid = CurrentGrid(NewFrame->Width(), NewFrame->Height());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,10 @@ public:
 
     // The controls the detector reads; set before the start sequence runs.
     TDetectionSettingsSource* DetectionSettings = nullptr;
+    // Camera thread: true once the stream whose frame is being handled is asked to stop.
+    // The filters then end at once and the frame is dropped, so a stop never waits for
+    // them. Set before the camera starts.
+    std::function<bool()> StopRequested;
 
     std::atomic<bool> FDetected { false };
     std::atomic<bool> FEmboss { false };
@@ -74,6 +79,8 @@ public:
     std::atomic<int32_t> FNeighborLevel { 0 };
     std::atomic<int32_t> FNoiseReductionLevel { 0 };
     std::atomic<int32_t> FDetectThreshold { 0 };
+    // The settings window's "Show" box, which the paint hook reads on every paint.
+    std::atomic<bool> FShowFiltered { false };
 
     // Created once by the start sequence; cleared only after the camera stopped.
     // Only the detector writes the two frames.

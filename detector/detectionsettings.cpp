@@ -178,6 +178,11 @@ void TFormDetectionSettings::BindHandlers()
     connect(txtEdgeDetect, &QLineEdit::textChanged, this,
         ui::Guarded([this] { txtEdgeDetectChange(txtEdgeDetect); }));
     connect(Button1, &QPushButton::clicked, this, ui::Guarded([this] { Button1Click(Button1); }));
+    // "Show" has no handler of its own: the detector keeps a copy for the paint hook's thread.
+    connect(cbFilter, &QCheckBox::toggled, this, [this](bool checked) {
+        if (FDetector)
+            FDetector->FShowFiltered = checked;
+    });
 }
 
 void TFormDetectionSettings::ShowSettings()

@@ -1,20 +1,37 @@
 #!/bin/sh
-# The whole program's cost: runs the optimised program under Xvfb, window shown and
-# detection on, on a 15 fps MJPEG stream from the tests' scene server (textured, with a
-# moving square) for a fixed time at 640x480, 1280x720 and 1920x1080, and reports its CPU
-# seconds per second of stream, its peak and final resident memory and the time from its
-# start to "Playing" (the first frame). In the same run `ffmpeg -i URL -pix_fmt bgra -f null -`
-# decodes the same stream for the same time, as the reference.
+# The whole program's cost beside its references, on the very same stream bytes: an
+# `ffmpeg` testsrc2 clip at -q:v 5 (made once per size) served at 15 fps on 127.0.0.1 by
+# bench/clip_server.py to every leg at once. The legs:
+#   - the optimised program under Xvfb, window shown, detection on;
+#   - the Motion daemon (Debian's `motion`: decodes and detects, draws nothing), when installed;
+#   - `ffmpeg -threads 1 -i URL -pix_fmt bgra -f null -`: the decode floor.
+# Every leg's CPU is read from /proc over one and the same wall-clock window, so no leg's
+# own idea of the stream's time enters the figures. Printed: the program's CPU seconds per
+# second, its peak and final resident memory and its time from start to "Playing" (the
+# first frame), then the references and the ratios, then the program's CPU per thread.
+#
 # Usage: scripts/bench-program.sh [seconds per size, default 20] [sizes...]
+#        scripts/bench-program.sh --soak SECONDS [size]
+#   --soak runs the program alone for that long (default size 1280x720), samples its
+#   resident memory every 30 s and prints the slope.
 set -eu
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
-[ "$#" -gt 0 ] && shift
-sizes=${*:-640x480 1280x720 1920x1080}
+soak=0
+if [ "${1:-}" = "--soak" ]; then
+    soak=${2:?--soak needs a number of seconds}
+    shift 2
+    seconds=$soak
+    sizes=${*:-1280x720}
+else
+    seconds=${1:-20}
+    [ "$#" -gt 0 ] && shift
+    sizes=${*:-640x480 1280x720 1920x1080 3840x2160}
+fi
 
-./scripts/build.sh >/dev/null
+[ -n "${SKERROW_BENCH_NO_BUILD:-}" ] || ./scripts/build.sh >/dev/null
 program=$(pwd)/build/release/app/skerrow
-server=$(pwd)/build/release/tests/support/skerrow-scene-server
+clips=$(pwd)/build/bench-clips
+mkdir -p "$clips"
 work=$(mktemp -d)
 pids=""
 cleanup() {
@@ -36,18 +53,18 @@ wait_for() {
         sleep 0.1
     done
 }
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# CPU seconds of the ended children of this shell, user + system, from the output of
-# `times` saved by the caller: in a pipe or a command substitution `times` runs in a
-# subshell, which has no children.
-child_cpu() {
-    awk 'NR == 2 {
-        t = 0
-        for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
-        print t }' "$work/times"
+ticks() { [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }' || echo 0; }
+# One line per thread: its name and its CPU ticks.
+thread_ticks() {
+    for t in /proc/"$1"/task/*; do
+        [ -r "$t/stat" ] || continue
+        printf '%s %s\n' "$(tr ' ' '_' <"$t/comm")" "$(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')"
+    done
 }
 now() { awk '{ print $1 }' /proc/uptime; }
 kv() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+rate() { awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$3" 'BEGIN { printf "%.3f", (a - b) / hz / s }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
 hz=$(getconf CLK_TCK)
 
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
@@ -55,52 +72,127 @@ pids="$pids $!"
 wait_for 100 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
+motion_bin=$(command -v motion || true)
 
-printf '%-10s %14s %14s %10s %10s %10s\n' size "program s/s" "ffmpeg s/s" "peak KiB" "final KiB" "start s"
-for size in $sizes; do
-    dir="$work/$size"
-    mkdir -p "$dir/program" "$dir/config"
-    "$server" --size "$size" --fps 15 --textured --demo >"$dir/url" 2>&1 &
-    spid=$!
-    pids="$pids $spid"
-    wait_for 100 test -s "$dir/url" || { echo "the scene server did not start" >&2; exit 1; }
-    url=$(head -n 1 "$dir/url")
-    printf '\357\273\277alias=Bench|url=%s|host=|port=|login=|password=\r\n' "$url" >"$dir/program/list.txt"
-
-    start=$(now)
-    SKERROW_PROGRAM_DIR="$dir/program" XDG_CONFIG_HOME="$dir/config" HOME="$dir" SKERROW_MAKER_HOST=127.0.0.1:9 \
-        SKERROW_COMMAND_FILE="$dir/command" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LANG=C \
-        "$program" >"$dir/program.log" 2>&1 &
+start_program() { # dir url
+    printf '\357\273\277alias=Bench|url=%s|host=|port=|login=|password=\r\n' "$2" >"$1/program/list.txt"
+    SKERROW_PROGRAM_DIR="$1/program" XDG_CONFIG_HOME="$1/config" HOME="$1" SKERROW_MAKER_HOST=127.0.0.1:9 \
+        SKERROW_COMMAND_FILE="$1/command" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LANG=C \
+        "$program" >"$1/program.log" 2>&1 &
     app=$!
     pids="$pids $app"
-    playing() {
-        echo "state $dir/state" >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
-        wait_for 50 test -f "$dir/state" || return 1
-        grep -q '^status=Playing$' "$dir/state" && return 0
-        rm -f "$dir/state"
-        return 1
-    }
-    if ! wait_for 300 playing; then
+}
+playing() { # dir
+    echo "state $1/state" >"$1/command.tmp" && mv "$1/command.tmp" "$1/command"
+    wait_for 50 test -f "$1/state" || return 1
+    grep -q '^status=Playing$' "$1/state" && return 0
+    rm -f "$1/state"
+    return 1
+}
+start_motion() { # dir url width height
+    mkdir -p "$1/motion"
+    cat >"$1/motion.conf" <<EOF
+daemon off
+setup_mode off
+log_level 1
+log_file $1/motion/motion.log
+pid_file $1/motion/motion.pid
+target_dir $1/motion
+netcam_url $2
+width $3
+height $4
+framerate 15
+picture_output off
+movie_output off
+webcontrol_port 0
+stream_port 0
+EOF
+    "$motion_bin" -n -c "$1/motion.conf" >"$1/motion.out" 2>&1 &
+    mpid=$!
+    pids="$pids $mpid"
+}
+
+if [ "$soak" -gt 0 ]; then
+    printf 'soak: the program alone, resident memory every 30 s for %s s\n' "$soak"
+else
+    printf '%-10s %11s %9s %9s %8s %10s %10s %10s %10s\n' size "program s/s" "peak KiB" "final KiB" \
+        "start s" "Motion s/s" "ffmpeg s/s" "/ Motion" "/ ffmpeg"
+fi
+for size in $sizes; do
+    w=${size%x*}
+    h=${size#*x}
+    clip="$clips/testsrc2-$size-15fps-q5.mjpg"
+    [ -s "$clip" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=15" -t 20 \
+        -q:v 5 -f mjpeg "$clip"
+    dir="$work/$size"
+    mkdir -p "$dir/program" "$dir/config"
+    /usr/bin/python3 bench/clip_server.py "$clip" 15 >"$dir/url" 2>"$dir/server.log" &
+    pids="$pids $!"
+    wait_for 100 test -s "$dir/url" || { echo "the clip server did not start" >&2; exit 1; }
+    url=$(head -n 1 "$dir/url")
+
+    started=$(now)
+    start_program "$dir" "$url"
+    if ! wait_for 300 playing "$dir"; then
         echo "$size: the program did not reach \"Playing\"" >&2
         cat "$dir/program.log" >&2
         exit 1
     fi
-    started=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
-    before=$(ticks "$app")
+    started=$(awk -v a="$(now)" -v b="$started" 'BEGIN { printf "%.2f", a - b }')
+
+    if [ "$soak" -gt 0 ]; then
+        : >"$dir/samples"
+        t=0
+        while [ "$t" -lt "$soak" ]; do
+            sleep 30
+            t=$((t + 30))
+            rss=$(kv "$app" VmRSS)
+            echo "$t $rss" >>"$dir/samples"
+            printf '  after %4d s: %s KiB resident\n' "$t" "$rss"
+        done
+        awk '{ n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2 }
+            END { s = (n * sxy - sx * sy) / (n * sxx - sx * sx); printf "slope: %.1f KiB per hour (%.3f MiB per hour) over %d samples\n", s * 3600, s * 3600 / 1024, n }' \
+            "$dir/samples"
+        echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
+        wait "$app" || true
+        continue
+    fi
+
+    mpid=""
+    [ -n "$motion_bin" ] && start_motion "$dir" "$url" "$w" "$h"
+    ffmpeg -nostdin -loglevel error -threads 1 -i "$url" -pix_fmt bgra -f null - 2>"$dir/ffmpeg.log" &
+    fpid=$!
+    pids="$pids $fpid"
+    # Every leg connected and past its start-up before the window opens.
+    sleep 3
+
+    p0=$(ticks "$app")
+    m0=$([ -n "$mpid" ] && ticks "$mpid" || echo 0)
+    f0=$(ticks "$fpid")
+    thread_ticks "$app" >"$dir/threads0"
+    t0=$(now)
     sleep "$seconds"
-    after=$(ticks "$app")
+    p1=$(ticks "$app")
+    m1=$([ -n "$mpid" ] && ticks "$mpid" || echo 0)
+    f1=$(ticks "$fpid")
+    thread_ticks "$app" >"$dir/threads1"
+    window=$(awk -v a="$(now)" -v b="$t0" 'BEGIN { print a - b }')
     peak=$(kv "$app" VmHWM)
     final=$(kv "$app" VmRSS)
+
+    [ -n "$mpid" ] && kill "$mpid" 2>/dev/null
+    kill "$fpid" 2>/dev/null || true
     echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
     wait "$app" || true
 
-    times >"$work/times"
-    cpu0=$(child_cpu)
-    ffmpeg -nostdin -loglevel error -i "$url" -t "$seconds" -pix_fmt bgra -f null - 2>"$dir/ffmpeg.log" || true
-    times >"$work/times"
-    ref=$(awk -v a="$(child_cpu)" -v b="$cpu0" -v s="$seconds" 'BEGIN { printf "%.3f", (a - b) / s }')
-    kill "$spid" 2>/dev/null || true
-    wait "$spid" 2>/dev/null || true
-    prog=$(awk -v a="$after" -v b="$before" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", (a - b) / hz / s }')
-    printf '%-10s %14s %14s %10s %10s %10.2f\n' "$size" "$prog" "$ref" "$peak" "$final" "$started"
+    prog=$(rate "$p1" "$p0" "$window")
+    ref=$(rate "$f1" "$f0" "$window")
+    mot="-"
+    [ -n "$mpid" ] && mot=$(rate "$m1" "$m0" "$window")
+    printf '%-10s %11s %9s %9s %8s %10s %10s %10s %10s\n' "$size" "$prog" "$peak" "$final" "$started" "$mot" \
+        "$ref" "$(ratio "$prog" "$mot")" "$(ratio "$prog" "$ref")"
+    # Threads of one name are summed (Qt's pool threads, say).
+    awk -v hz="$hz" -v s="$window" 'NR == FNR { a[$1] -= $2; next } { a[$1] += $2 }
+        END { line = "  threads:"; for (k in a) if (a[k] > 0) line = line sprintf(" %s %.3f", k, a[k] / hz / s); print line }' \
+        "$dir/threads0" "$dir/threads1"
 done

@@ -20,7 +20,7 @@ cmake --build "$BUILD" -j "$JOBS" --target fuzz_targets || exit 1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in camlist versionblock settingsini languagefiles servicereply checkstore; do
+for target in camlist versionblock settingsini languagefiles servicereply checkstore mjpegparts probeanswer; do
     echo "== fuzzing $target for ${SECONDS_EACH}s =="
     corpus="$BUILD/corpus/$target"
     artifacts="$BUILD/artifacts/$target/"

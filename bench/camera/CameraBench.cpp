@@ -1,7 +1,8 @@
 // Plays a 15 fps MJPEG stream from a loopback server and prints the CPU seconds that the
-// camera component spends per second of stream (its worker thread decoding to BGRA and
-// raising OnGetImage, plus the UI thread painting the view), beside the CPU seconds of
-// `ffmpeg -i URL -f null -` decoding the same stream for the same time.
+// camera component spends per second of stream (its worker thread decoding to BGRA,
+// raising OnGetImage and making the view's picture, plus the UI thread painting the view),
+// beside `ffmpeg -threads 1 -i URL -pix_fmt bgra -f null -` decoding the same stream at the
+// same time: the floor. Both are read from /proc over one wall-clock window.
 //
 // usage: bench_camera [--seconds N] [--soak SECONDS]
 //   --soak plays 1280x720 for that long and prints the resident memory every 10 s.
@@ -14,30 +15,66 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
-#include <thread>
 
 extern char** environ;
 
 namespace
 {
 
-double ThreadCpu()
+double Ticks(const std::string& stat)
 {
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12)
+            ticks += std::atof(field.c_str());
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string Comm(const std::string& task)
+{
+    std::ifstream in(task + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// The component's threads: the UI thread, the stream's worker and Qt's painting pool,
+// not the loopback server's.
+double ComponentCpu()
+{
+    double total = 0;
+    const std::string self = "/proc/self/task/";
+    const std::string main = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator(self)) {
+        const std::string task = entry.path().string();
+        const std::string name = Comm(task);
+        if (entry.path().filename() == main || name == "camera-stream" || name.rfind("Thread (pooled)", 0) == 0)
+            total += Ticks(task + "/stat");
+    }
+    return total;
 }
 
 long RssKiB()
@@ -59,13 +96,23 @@ void Pump(double seconds)
     loop.exec();
 }
 
-struct ComponentFigures {
-    double CpuPerSecond = 0;
+struct Figures {
+    double Component = 0;
+    double Ffmpeg = -1;
     int Frames = 0;
 };
 
-// Worker CPU is read on the worker itself, between the first and the last frame.
-ComponentFigures RunComponent(const std::string& url, double seconds, bool soak)
+pid_t StartFfmpeg(const std::string& url)
+{
+    const char* args[] = { "ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", url.c_str(), "-pix_fmt", "bgra",
+        "-f", "null", "-", nullptr };
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(args), environ) != 0)
+        return -1;
+    return pid;
+}
+
+Figures Run(const std::string& url, double seconds, bool soak)
 {
     TRVCamera camera;
     TRVCamView view;
@@ -73,20 +120,17 @@ ComponentFigures RunComponent(const std::string& url, double seconds, bool soak)
     view.show();
     view.SetVideoSource(&camera);
     std::atomic<int> frames { 0 };
-    std::atomic<double> workerStart { -1 };
-    std::atomic<double> workerLast { 0 };
-    camera.OnGetImage = [&](QObject*, TRVMBitmap*) {
-        const double now = ThreadCpu();
-        if (frames++ == 0)
-            workerStart = now;
-        workerLast = now;
-    };
+    camera.OnGetImage = [&](QObject*, TRVMBitmap*) { ++frames; };
     camera.URL = QString::fromStdString(url);
     camera.PlayVideoStream();
     while (frames == 0)
         Pump(0.01);
+    const pid_t ffmpeg = soak ? -1 : StartFfmpeg(url);
+    const std::string ffmpegStat = "/proc/" + std::to_string(ffmpeg) + "/stat";
+    Pump(2); // both past their start
     const int firstFrames = frames;
-    const double uiStart = ThreadCpu();
+    const double component0 = ComponentCpu();
+    const double ffmpeg0 = ffmpeg > 0 ? Ticks(ffmpegStat) : 0;
     const auto wallStart = std::chrono::steady_clock::now();
     if (soak) {
         for (double t = 0; t < seconds; t += 10) {
@@ -97,31 +141,19 @@ ComponentFigures RunComponent(const std::string& url, double seconds, bool soak)
     } else {
         Pump(seconds);
     }
+    Figures figures;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double ui = ThreadCpu() - uiStart;
-    const double worker = workerLast - workerStart;
+    figures.Component = (ComponentCpu() - component0) / wall;
+    if (ffmpeg > 0) {
+        figures.Ffmpeg = (Ticks(ffmpegStat) - ffmpeg0) / wall;
+        kill(ffmpeg, SIGTERM);
+        int status = 0;
+        waitpid(ffmpeg, &status, 0);
+    }
+    figures.Frames = frames - firstFrames;
     camera.Abort();
     camera.WaitForVideo();
-    return { (worker + ui) / wall, frames - firstFrames };
-}
-
-double RunFfmpeg(const std::string& url, double seconds)
-{
-    const std::string duration = std::to_string(seconds);
-    const char* args[] = { "ffmpeg", "-nostdin", "-v", "error", "-i", url.c_str(), "-t", duration.c_str(), "-f", "null",
-        "-", nullptr };
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char**>(args), environ) != 0)
-        return -1;
-    int status = 0;
-    rusage usage {};
-    const auto start = std::chrono::steady_clock::now();
-    if (wait4(pid, &status, 0, &usage) < 0)
-        return -1;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return wall > 0 ? cpu / std::min(wall, seconds + 0.5) : -1;
+    return figures;
 }
 
 } // namespace
@@ -151,10 +183,10 @@ int main(int argc, char** argv)
         server.SetScene(scene);
         server.Start();
         std::printf("soak: 1280x720 at 15 fps for %.0f s\n", soak);
-        RunComponent(server.Url(), soak, true);
+        Run(server.Url(), soak, true);
         return 0;
     }
-    std::printf("%-10s %18s %18s %8s\n", "size", "component cpu s/s", "ffmpeg cpu s/s", "frames");
+    std::printf("%-10s %18s %22s %8s %8s\n", "size", "component cpu s/s", "ffmpeg -> BGRA cpu s/s", "ratio", "frames");
     for (const auto& size : sizes) {
         skerrow::test::SceneServer server;
         skerrow::test::Scene scene;
@@ -165,9 +197,9 @@ int main(int argc, char** argv)
         scene.SquareSize = size[1] / 4;
         server.SetScene(scene);
         server.Start();
-        const ComponentFigures component = RunComponent(server.Url(), seconds, false);
-        const double floor = RunFfmpeg(server.Url(), seconds);
-        std::printf("%4dx%-5d %18.3f %18.3f %8d\n", size[0], size[1], component.CpuPerSecond, floor, component.Frames);
+        const Figures f = Run(server.Url(), seconds, false);
+        std::printf("%4dx%-5d %18.3f %22.3f %7.2fx %8d\n", size[0], size[1], f.Component, f.Ffmpeg,
+            f.Ffmpeg > 0 ? f.Component / f.Ffmpeg : 0.0, f.Frames);
         std::fflush(stdout);
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "platform/camera/CameraStream.h"
 #include "platform/camera/CameraUrl.h"
 #include "platform/camera/JpegDecoder.h"
+#include "platform/camera/MjpegParts.h"
 #include "platform/camera/V4l2Device.h"
 
 #include <linux/videodev2.h>
@@ -27,6 +28,9 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+
+// A part of an MJPEG stream longer than this is no picture the component takes.
+constexpr size_t kMaxPartBytes = 32u << 20;
 
 void SilenceLibraries()
 {
@@ -97,11 +101,8 @@ public:
         if (!Open())
             return FResult;
         if (FPicture) {
-            FFormat.reset();
-            std::vector<std::string> urls { FConfig.Url };
-            TSourceResult still = RunStillSource(FContext, urls);
-            still.DeliveredFrames = still.DeliveredFrames || FResult.DeliveredFrames;
-            return still;
+            FResult.StillPicture = true;
+            return FResult;
         }
         return ReadLoop();
     }
@@ -218,7 +219,10 @@ private:
         FPicture = FKind == TSourceKind::Http && IsPictureFormat(format->iformat);
         if (FPicture)
             return true;
-        return OpenVideo(std::strcmp(format->iformat->name, "mpjpeg") != 0);
+        // The stream's parts are read here, not by the demuxer, which buffers whatever
+        // length a part announces.
+        FParts = std::strcmp(format->iformat->name, "mpjpeg") == 0;
+        return OpenVideo(!FParts);
     }
 
     // The video stream and its decoder; a webcam's input describes its stream in full.
@@ -268,8 +272,49 @@ private:
         return FCodecReady;
     }
 
+    TSourceResult ReadParts()
+    {
+        TMjpegPartReader reader(kMaxPartBytes);
+        std::vector<uint8_t> chunk(64 * 1024);
+        FLastPicture = Clock::now();
+        for (;;) {
+            FInterrupt.Arm(FConfig.ReadTimeout);
+            const int got = avio_read_partial(FFormat->pb, chunk.data(), static_cast<int>(chunk.size()));
+            if (FContext.Aborted())
+                return Fail(rvssOK, {});
+            if (got < 0) {
+                if (FInterrupt.TimedOut)
+                    return Fail(rvssStreamLost, "The camera at " + FShown + " stopped sending");
+                return Fail(rvssStreamLost, "The stream from " + FShown + " broke off: " + av::ErrorText(got));
+            }
+            reader.Feed(chunk.data(), static_cast<size_t>(got), [this](const uint8_t* data, size_t size) {
+                if (!FContext.Aborted())
+                    DecodePart(data, size);
+            });
+            if (FContext.Aborted())
+                return Fail(rvssOK, {});
+            if (Clock::now() - FLastPicture > FConfig.ReadTimeout)
+                return Fail(rvssStreamLost, "The camera at " + FShown + " sends nothing that can be shown");
+        }
+    }
+
+    void DecodePart(const uint8_t* data, size_t size)
+    {
+        if (DecodeJpeg(data, size, AV_NOPTS_VALUE))
+            return;
+        if (!FPartPacket)
+            FPartPacket.reset(av_packet_alloc());
+        if (!FPartPacket || av_new_packet(FPartPacket.get(), static_cast<int>(size)) < 0)
+            return;
+        std::memcpy(FPartPacket->data, data, size);
+        DecodeWithCodec(FPartPacket.get());
+        av_packet_unref(FPartPacket.get());
+    }
+
     TSourceResult ReadLoop()
     {
+        if (FParts)
+            return ReadParts();
         av::PacketPtr packet(av_packet_alloc());
         if (!packet)
             return Fail(rvssStreamLost, "Out of memory");
@@ -319,22 +364,30 @@ private:
 
     void DecodePacket(AVPacket* packet)
     {
-        if (FTurbo) {
-            auto frame = FContext.NextFrame();
-            const TJpegDecoder::Result r = FJpeg.Decode(packet->data, static_cast<size_t>(packet->size), *frame);
-            if (r == TJpegDecoder::Result::Ok) {
-                Show(std::move(frame), packet->pts);
-                return;
-            }
-            if (r != TJpegDecoder::Result::Corrupt)
-                return; // cut short, not a picture, or of an impossible size: skipped
-            // Some MJPEG leaves out the Huffman tables, which FFmpeg's decoder supplies.
-            if (!FCodecTried) {
-                FCodecTried = true;
-                FCodecReady = OpenDecoder(FFormat->streams[FStream]->codecpar);
-            }
+        if (!DecodeJpeg(packet->data, static_cast<size_t>(packet->size), packet->pts))
+            DecodeWithCodec(packet);
+    }
+
+    // True when the picture is done with: shown, or skipped as no picture at all. False
+    // when FFmpeg's decoder must try it.
+    bool DecodeJpeg(const uint8_t* data, size_t size, int64_t pts)
+    {
+        if (!FTurbo)
+            return false;
+        auto frame = FContext.NextFrame();
+        const TJpegDecoder::Result r = FJpeg.Decode(data, size, *frame);
+        if (r == TJpegDecoder::Result::Ok) {
+            Show(std::move(frame), pts);
+            return true;
         }
-        DecodeWithCodec(packet);
+        if (r != TJpegDecoder::Result::Corrupt)
+            return true; // cut short, not a picture, or of an impossible size: skipped
+        // Some MJPEG leaves out the Huffman tables, which FFmpeg's decoder supplies.
+        if (!FCodecTried) {
+            FCodecTried = true;
+            FCodecReady = OpenDecoder(FFormat->streams[FStream]->codecpar);
+        }
+        return false;
     }
 
     void DecodeWithCodec(AVPacket* packet)
@@ -405,6 +458,8 @@ private:
     int FStream = -1;
     int FBadReads = 0;
     bool FPicture = false;
+    bool FParts = false;
+    av::PacketPtr FPartPacket;
     bool FTurbo = false;
     bool FCodecTried = false;
     bool FCodecReady = false;

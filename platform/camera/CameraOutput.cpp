@@ -1,14 +1,16 @@
 #include "platform/camera/CameraOutput.h"
 
-#include "platform/camera/RVCamView.h"
-
 #include <algorithm>
 
 void TCameraOutput::Publish(std::shared_ptr<const TRVMBitmap> frame)
 {
-    std::lock_guard lock(FMutex);
-    FLast = frame;
-    for (TRVCamView* view : FViews)
+    {
+        std::lock_guard lock(FMutex);
+        FLast = frame;
+    }
+    // The views make the frame ready here; a snapshot meanwhile does not wait for them.
+    std::lock_guard lock(FViewsMutex);
+    for (TFrameSink* view : FViews)
         view->ShowFrame(frame);
 }
 
@@ -25,21 +27,21 @@ std::unique_ptr<TRVMBitmap> TCameraOutput::Snapshot() const
     return copy;
 }
 
-void TCameraOutput::Attach(TRVCamView* view)
+void TCameraOutput::Attach(TFrameSink* view)
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FViewsMutex);
     if (std::find(FViews.begin(), FViews.end(), view) == FViews.end())
         FViews.push_back(view);
 }
 
-void TCameraOutput::Detach(TRVCamView* view)
+void TCameraOutput::Detach(TFrameSink* view)
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FViewsMutex);
     FViews.erase(std::remove(FViews.begin(), FViews.end(), view), FViews.end());
 }
 
-std::vector<TRVCamView*> TCameraOutput::Views() const
+std::vector<TFrameSink*> TCameraOutput::Views() const
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FViewsMutex);
     return FViews;
 }

@@ -8,7 +8,16 @@
 #include <mutex>
 #include <vector>
 
-class TRVCamView;
+// What shows a camera's frames: a view.
+class TFrameSink
+{
+public:
+    // The camera's worker thread: the frame to show next, shared and never changed.
+    virtual void ShowFrame(std::shared_ptr<const TRVMBitmap> frame) = 0;
+
+protected:
+    ~TFrameSink() = default;
+};
 
 class TCameraOutput
 {
@@ -18,12 +27,14 @@ public:
     // An owned copy of the last picture; an empty picture before the first.
     std::unique_ptr<TRVMBitmap> Snapshot() const;
 
-    void Attach(TRVCamView* view);
-    void Detach(TRVCamView* view);
-    std::vector<TRVCamView*> Views() const;
+    void Attach(TFrameSink* view);
+    // Returns once no frame is being handed to the view any more.
+    void Detach(TFrameSink* view);
+    std::vector<TFrameSink*> Views() const;
 
 private:
-    mutable std::mutex FMutex; // taken before any view's frame lock
+    mutable std::mutex FMutex; // the last picture's
     std::shared_ptr<const TRVMBitmap> FLast;
-    std::vector<TRVCamView*> FViews;
+    mutable std::mutex FViewsMutex; // taken before any view's frame lock
+    std::vector<TFrameSink*> FViews;
 };

@@ -113,12 +113,12 @@ public:
                 curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
         }
         curl_multi_remove_handle(multi.get(), c);
-        if (FPicture)
+        if (FAnswer.Camera())
             return ProbeResult::Camera;
         // A host that cannot be reached, or that takes a connection and never answers,
         // has no camera on any other path either.
         if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST
-            || (code == CURLE_OPERATION_TIMEDOUT && FStatus == 0))
+            || (code == CURLE_OPERATION_TIMEDOUT && FAnswer.Status() == 0))
             return ProbeResult::Unreachable;
         return ProbeResult::NotCamera;
     }
@@ -126,47 +126,20 @@ public:
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self)
     {
-        auto* probe = static_cast<Probe*>(self);
         const size_t n = size * count;
         std::string line(data, n);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
-        if (line.empty()) {
-            // The end of a response's headers: a camera is known by its answer alone.
-            if (probe->FStatus >= 200 && probe->FStatus < 300 && probe->FPictureType) {
-                probe->FPicture = true;
-                return 0;
-            }
-        } else if (StartsWithNoCase(line, "http/")) {
-            // A new response: the one after a login round trip, or a 100 Continue.
-            const size_t blank = line.find(' ');
-            probe->FStatus = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
-            probe->FPictureType = false;
-        } else if (StartsWithNoCase(line, "content-type:")) {
-            std::string type = line.substr(13);
-            type.erase(0, type.find_first_not_of(" \t"));
-            probe->FPictureType = StartsWithNoCase(type, "multipart/x-mixed-replace")
-                || StartsWithNoCase(type, "image/jpeg") || StartsWithNoCase(type, "image/jpg");
-        }
-        return n;
+        return static_cast<Probe*>(self)->FAnswer.Header(line) ? n : 0;
     }
 
     static size_t OnBody(char*, size_t size, size_t count, void* self)
     {
-        auto* probe = static_cast<Probe*>(self);
         const size_t n = size * count;
-        if (probe->FStatus >= 200 && probe->FStatus < 300 && probe->FPictureType) {
-            probe->FPicture = true;
-            return 0; // enough: a stream would never end
-        }
-        probe->FIgnored += n;
-        return probe->FIgnored > 65536 ? 0 : n;
+        return static_cast<Probe*>(self)->FAnswer.Body(n) ? n : 0;
     }
 
-    int FStatus = 0;
-    bool FPictureType = false;
-    bool FPicture = false;
-    size_t FIgnored = 0;
+    TProbeAnswer FAnswer;
 };
 
 bool IsHostNameChar(char c)
@@ -175,6 +148,43 @@ bool IsHostNameChar(char c)
 }
 
 } // namespace
+
+bool TProbeAnswer::Header(const std::string& line)
+{
+    if (line.empty()) {
+        // The end of an answer's headers: a camera is known by its answer alone.
+        if (FStatus >= 200 && FStatus < 300 && FPictureType) {
+            FPicture = true;
+            return false;
+        }
+    } else if (StartsWithNoCase(line, "http/")) {
+        // A new answer: the one after a login round trip, or a 100 Continue.
+        const size_t blank = line.find(' ');
+        FStatus = 0;
+        if (blank != std::string::npos) {
+            for (size_t i = blank + 1;
+                 i < line.size() && i < blank + 4 && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+                FStatus = FStatus * 10 + (line[i] - '0');
+        }
+        FPictureType = false;
+    } else if (StartsWithNoCase(line, "content-type:")) {
+        std::string type = line.substr(13);
+        type.erase(0, std::min(type.size(), type.find_first_not_of(" \t")));
+        FPictureType = StartsWithNoCase(type, "multipart/x-mixed-replace") || StartsWithNoCase(type, "image/jpeg")
+            || StartsWithNoCase(type, "image/jpg");
+    }
+    return true;
+}
+
+bool TProbeAnswer::Body(size_t size)
+{
+    if (FStatus >= 200 && FStatus < 300 && FPictureType) {
+        FPicture = true;
+        return false; // enough: a stream would never end
+    }
+    FIgnored += size;
+    return FIgnored <= 65536;
+}
 
 std::vector<TCameraProbePath> ProbePathsFor(TRVCameraTypes makes)
 {

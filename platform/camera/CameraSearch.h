@@ -20,6 +20,28 @@ struct TCameraProbePath {
 // The paths of the given makes (0: every make), each make's streams before its stills.
 std::vector<TCameraProbePath> ProbePathsFor(TRVCameraTypes makes);
 
+// What one probe's answer says, judged as its header lines and body arrive: a 2xx answer
+// with an MJPEG or JPEG type is a camera. A login round trip or a 100 Continue comes
+// first; only the last answer counts.
+class TProbeAnswer
+{
+public:
+    // A header line without its line end; false once the answer is known.
+    bool Header(const std::string& line);
+    // Body bytes of the current answer; false once the answer is known, or the body
+    // of an answer that is no camera runs long.
+    bool Body(size_t size);
+    bool Camera() const { return FPicture; }
+    // The status of the last answer; 0 before any.
+    int Status() const { return FStatus; }
+
+private:
+    int FStatus = 0;
+    bool FPictureType = false;
+    bool FPicture = false;
+    size_t FIgnored = 0;
+};
+
 struct TCameraSearchRequest {
     std::string Host;
     uint16_t Port = 0;

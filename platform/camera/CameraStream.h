@@ -22,14 +22,14 @@ struct TStreamConfig {
     std::chrono::milliseconds ConnectTimeout { 10000 };
     std::chrono::milliseconds ReadTimeout { 10000 };
     std::chrono::milliseconds StillImageInterval { 200 };
-    int ReconnectAttempts = 3;
-    std::chrono::milliseconds ReconnectPause { 1000 };
+    std::vector<std::chrono::milliseconds> ReconnectPauses;
 };
 
 struct TSourceResult {
     int Status = rvssOK;
     std::string Error; // for the user: never holds credentials
     bool DeliveredFrames = false;
+    bool StillPicture = false; // the address holds one picture, to be polled
 };
 
 class TStreamContext
@@ -46,8 +46,8 @@ public:
     virtual void Deliver(std::shared_ptr<TRVMBitmap> frame) = 0;
 };
 
-// HTTP streams, RTSP, files and webcams through FFmpeg; an HTTP address that holds one
-// picture turns into a still-image poll.
+// HTTP streams, RTSP, files and webcams through FFmpeg. An HTTP address that holds one
+// picture ends at once with StillPicture set.
 TSourceResult RunAvSource(TStreamContext& context);
 // Still images fetched in turn at a steady pace until stopped.
 TSourceResult RunStillSource(TStreamContext& context, const std::vector<std::string>& urls);

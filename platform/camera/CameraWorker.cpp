@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+namespace
+{
+thread_local const TCameraWorker* tCurrent = nullptr;
+}
+
 TCameraWorker::TCameraWorker(std::shared_ptr<TWorkerHub> hub)
     : FHub(std::move(hub))
 {
@@ -18,7 +23,9 @@ TCameraWorker::~TCameraWorker()
 void TCameraWorker::Start(std::function<void(TCameraWorker&)> body)
 {
     FThread = std::thread([this, body = std::move(body)] {
+        tCurrent = this;
         body(*this);
+        tCurrent = nullptr;
         {
             std::lock_guard lock(FHub->Mutex);
             FFinished.store(true, std::memory_order_release);
@@ -26,6 +33,11 @@ void TCameraWorker::Start(std::function<void(TCameraWorker&)> body)
         }
         FHub->Queue.Wake();
     });
+}
+
+bool TCameraWorker::CurrentAborted()
+{
+    return tCurrent && tCurrent->Aborted();
 }
 
 void TCameraWorker::Abort()

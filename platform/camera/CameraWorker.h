@@ -34,6 +34,9 @@ public:
     // Any thread: asks the worker to stop; returns at once.
     void Abort();
     bool Aborted() const { return FAborted.load(std::memory_order_acquire); }
+    // Whether the worker running on the calling thread was asked to stop; false on
+    // every thread that is no worker's.
+    static bool CurrentAborted();
     bool Finished() const { return FFinished.load(std::memory_order_acquire); }
     void Join();
 

@@ -1,14 +1,17 @@
 #include "platform/camera/RVCamView.h"
 
 #include "platform/camera/CameraOutput.h"
+#include "platform/camera/FrameScale.h"
 #include "platform/camera/RVCamera.h"
 
 #include <QImage>
-#include <QMetaObject>
 #include <QPainter>
+#include <QResizeEvent>
 
 TRVCamView::TRVCamView(QWidget* parent)
     : QWidget(parent)
+    , FAreaWidth(width())
+    , FAreaHeight(height())
     , FRepaint([this] { update(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,16 +40,38 @@ TRVCamera* TRVCamView::VideoSource() const
 
 bool TRVCamView::HasFrame() const
 {
-    std::lock_guard lock(FFrameLock);
-    return FFrame != nullptr;
+    return FHasFrame.load(std::memory_order_acquire);
 }
 
 void TRVCamView::ShowFrame(std::shared_ptr<const TRVMBitmap> frame)
 {
+    if (!frame)
+        return;
     {
         std::lock_guard lock(FFrameLock);
-        FFrame = std::move(frame);
+        FVideoFrame.ShareFrame(std::move(frame));
+        bool canDraw = true;
+        if (OnPaint) {
+            try {
+                OnPaint(this, &FVideoFrame, nullptr, canDraw);
+            } catch (...) {
+                return; // a frame the hook failed on is not shown
+            }
+        }
+        const TRVMBitmap& base = FVideoFrame.Base();
+        FBack.FrameWidth = base.Width();
+        FBack.FrameHeight = base.Height();
+        FBack.Draw = canDraw;
+        if (canDraw) {
+            // Scaled once, here, while the frame is fresh in the cache; the paint only copies.
+            const QRect target = PictureRect(QSize(base.Width(), base.Height()),
+                QRect(0, 0, FAreaWidth.load(std::memory_order_relaxed), FAreaHeight.load(std::memory_order_relaxed)));
+            ScaleDown(base, FVideoFrame.Drawn(), target.width(), target.height(), FBack.Picture);
+        }
+        std::lock_guard shown(FShownLock);
+        std::swap(FBack, FShown);
     }
+    FHasFrame.store(true, std::memory_order_release);
     if (!FRepaintPending.exchange(true))
         FRepaint.Wake();
 }
@@ -60,30 +85,42 @@ QRect TRVCamView::PictureRect(const QSize& picture, const QRect& area)
         fitted.width(), fitted.height());
 }
 
+void TRVCamView::resizeEvent(QResizeEvent* event)
+{
+    FAreaWidth.store(event->size().width(), std::memory_order_relaxed);
+    FAreaHeight.store(event->size().height(), std::memory_order_relaxed);
+    QWidget::resizeEvent(event);
+}
+
 void TRVCamView::paintEvent(QPaintEvent*)
 {
     FRepaintPending.store(false);
+    // A view painted before it was ever shown learns its size here.
+    FAreaWidth.store(width(), std::memory_order_relaxed);
+    FAreaHeight.store(height(), std::memory_order_relaxed);
     QPainter painter(this);
-    std::lock_guard lock(FFrameLock);
-    if (!FFrame) {
-        painter.fillRect(rect(), Qt::black);
+    std::lock_guard lock(FShownLock);
+    if (FShown.FrameWidth == 0 || FShown.FrameHeight == 0) {
+        if (!HasFrame())
+            painter.fillRect(rect(), Qt::black);
         return;
     }
-    FVideoFrame.AssignFrame(*FFrame);
-    bool canDraw = true;
-    if (OnPaint)
-        OnPaint(this, &FVideoFrame, &painter, canDraw);
-    if (!canDraw)
+    if (!FShown.Draw)
         return;
-    const TRVMBitmap& picture = FVideoFrame.Picture();
-    const QRect target = PictureRect(QSize(picture.Width(), picture.Height()), rect());
+    const TRVMBitmap& picture = FShown.Picture;
+    const QRect target = PictureRect(QSize(FShown.FrameWidth, FShown.FrameHeight), rect());
     const QRegion around = QRegion(rect()) - QRegion(target);
     for (const QRect& r : around)
         painter.fillRect(r, Qt::black);
-    if (target.isEmpty())
+    if (target.isEmpty() || picture.Empty())
         return;
     // BGRA bytes are Qt's RGB32 on a little-endian machine; the image only borrows them.
     const QImage image(picture.Data(), picture.Width(), picture.Height(), picture.Width() * 4, QImage::Format_RGB32);
+    if (target.size() == image.size()) {
+        painter.drawImage(target.topLeft(), image);
+        return;
+    }
+    // Made for another size (the view was resized since): scaled here until the next frame.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < picture.Width());
     painter.drawImage(target, image);
 }

@@ -1,11 +1,17 @@
 #pragma once
 // The camera view: shows the frames of its video source scaled to its client area,
-// keeping their aspect ratio. It keeps the latest frame unscaled under its own
-// frame lock; each paint copies it into VideoFrame, raises OnPaint (UI thread,
-// inside the frame lock, only once a frame has arrived) and then draws VideoFrame
-// unless the handler cleared CanDrawFrame. Frames ask for at most one pending
-// repaint, so a fast camera costs one paint per shown frame at most.
+// keeping their aspect ratio.
+//
+// Each frame is made ready on the camera's worker thread as it arrives: under the
+// view's frame lock the view hands it (shared, not copied) to OnPaint as VideoFrame at
+// the camera's own resolution, then scales the frame with what the hook drew on it
+// once, into a picture of the size it takes on screen, unless the handler cleared
+// CanDrawFrame. OnPaint runs once per frame, only once a frame has arrived, with no
+// canvas (ACanvas is nullptr); what it throws drops that frame. A paint on the
+// user-interface thread only draws the picture made last, and frames ask for at most
+// one pending repaint, so a fast camera costs one paint per shown frame at most.
 
+#include "platform/camera/CameraOutput.h"
 #include "platform/camera/RVCameraTypes.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
@@ -18,10 +24,9 @@
 #include <memory>
 #include <mutex>
 
-class TCameraOutput;
 class TRVCamera;
 
-class TRVCamView : public QWidget
+class TRVCamView : public QWidget, public TFrameSink
 {
     Q_OBJECT
 
@@ -33,23 +38,38 @@ public:
     void SetVideoSource(TRVCamera* camera);
     TRVCamera* VideoSource() const;
 
+    // Set before the view gets a source or a frame.
     TRVCamPaintEvent OnPaint;
 
     // True once a frame has arrived.
     bool HasFrame() const;
-    // Any thread (the camera's worker): the frame to show next.
-    void ShowFrame(std::shared_ptr<const TRVMBitmap> frame);
+    // Any thread (the camera's worker): the frame to show next; the hook runs here.
+    void ShowFrame(std::shared_ptr<const TRVMBitmap> frame) override;
 
     // Where the picture lands in a client area of the given size.
     static QRect PictureRect(const QSize& picture, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    mutable std::mutex FFrameLock;
-    std::shared_ptr<const TRVMBitmap> FFrame;
+    // The picture made from the last frame, as the paint draws it.
+    struct TShown {
+        TRVMBitmap Picture; // already at its size on screen, or the frame's own
+        int32_t FrameWidth = 0;
+        int32_t FrameHeight = 0;
+        bool Draw = false;
+    };
+
+    mutable std::mutex FFrameLock; // held while a frame is made ready
     TRVVideoFrame FVideoFrame;
+    TShown FBack;
+    mutable std::mutex FShownLock; // held briefly by the worker and by a paint
+    TShown FShown;
+    std::atomic<bool> FHasFrame { false };
+    std::atomic<int> FAreaWidth;
+    std::atomic<int> FAreaHeight;
     std::atomic<bool> FRepaintPending { false };
     TUiWake FRepaint;
     QPointer<TRVCamera> FSource;

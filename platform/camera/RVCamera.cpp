@@ -1,102 +1,16 @@
 #include "platform/camera/RVCamera.h"
 
 #include "platform/camera/CameraOutput.h"
+#include "platform/camera/CameraSearchRun.h"
 #include "platform/camera/CameraStream.h"
+#include "platform/camera/CameraStreamRun.h"
 #include "platform/camera/CameraUrl.h"
 #include "platform/camera/CameraWorker.h"
-#include "platform/camera/V4l2Device.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace
 {
-
-// What one stream's source sees; lives on the stream's worker thread.
-class TStreamRun final : public TStreamContext
-{
-public:
-    TStreamRun(TCameraWorker& worker, const TStreamConfig& config, TRVImageEvent onGetImage, QObject* sender,
-        TCameraOutput& output, std::function<void()> firstFrame)
-        : FWorker(worker)
-        , FConfig(config)
-        , FOnGetImage(std::move(onGetImage))
-        , FSender(sender)
-        , FOutput(output)
-        , FFirstFrame(std::move(firstFrame))
-    {
-    }
-
-    const TStreamConfig& Config() const override { return FConfig; }
-    bool Aborted() const override { return FWorker.Aborted(); }
-    bool Sleep(std::chrono::milliseconds time) override { return FWorker.Sleep(time); }
-
-    std::shared_ptr<TRVMBitmap> NextFrame() override
-    {
-        // A buffer only this pool holds is free: the view and the snapshot let go of old frames.
-        for (auto& buffer : FPool) {
-            if (buffer.use_count() == 1)
-                return buffer;
-        }
-        auto buffer = std::make_shared<TRVMBitmap>();
-        if (FPool.size() < 4)
-            FPool.push_back(buffer);
-        return buffer;
-    }
-
-    void Deliver(std::shared_ptr<TRVMBitmap> frame) override
-    {
-        if (Aborted())
-            return;
-        if (!FStarted) {
-            FStarted = true;
-            FFirstFrame();
-            if (Aborted())
-                return;
-        }
-        if (FOnGetImage) {
-            try {
-                FOnGetImage(FSender, frame.get());
-            } catch (...) {
-                return; // a frame the handler failed on is not shown
-            }
-        }
-        FOutput.Publish(std::move(frame));
-    }
-
-private:
-    TCameraWorker& FWorker;
-    const TStreamConfig& FConfig;
-    TRVImageEvent FOnGetImage;
-    QObject* FSender;
-    TCameraOutput& FOutput;
-    std::function<void()> FFirstFrame;
-    std::vector<std::shared_ptr<TRVMBitmap>> FPool;
-    bool FStarted = false;
-};
-
-// A camera that played and then dropped gets a few short chances to come back.
-TSourceResult RunNetworkSource(TStreamRun& run)
-{
-    const TStreamConfig& config = run.Config();
-    if (!config.ImageUrls.empty())
-        return RunStillSource(run, config.ImageUrls);
-    TSourceResult lost;
-    int attempts = 0;
-    for (;;) {
-        TSourceResult result = RunAvSource(run);
-        if (run.Aborted() || result.Status == rvssOK || config.IsFile || result.Status == rvssAuthFailed)
-            return result;
-        if (result.DeliveredFrames) {
-            lost = result;
-            attempts = 0;
-        } else if (lost.Status == rvssOK) {
-            return result; // never played: nothing to bridge
-        }
-        if (++attempts > config.ReconnectAttempts || !run.Sleep(config.ReconnectPause))
-            return lost;
-    }
-}
 
 std::string Utf8(const QString& text)
 {
@@ -140,8 +54,7 @@ TStreamConfig TRVCamera::MakeConfig(const QString& url) const
     config.ConnectTimeout = ConnectTimeout;
     config.ReadTimeout = ReadTimeout;
     config.StillImageInterval = StillImageInterval;
-    config.ReconnectAttempts = ReconnectAttempts;
-    config.ReconnectPause = ReconnectPause;
+    config.ReconnectPauses = ReconnectPauses;
     return config;
 }
 
@@ -171,59 +84,37 @@ void TRVCamera::PlayVideoFile(const QString& FileName)
 
 void TRVCamera::StartStream(std::unique_ptr<TStreamConfig> config, bool webcam)
 {
-    std::vector<std::shared_ptr<TCameraWorker>> before = FStreams;
+    TStreamJob job;
+    job.Config = std::move(config);
+    job.Webcam = webcam;
+    job.WebcamIndex = VideoDeviceIndex;
+    job.OnGetImage = OnGetImage;
+    job.Sender = this;
+    job.Output = FOutput;
+    job.Before = FStreams;
     auto worker = std::make_shared<TCameraWorker>(FHub);
-    const int index = VideoDeviceIndex;
-    std::shared_ptr<const TStreamConfig> shared(std::move(config));
-    worker->Start([this, shared, before, webcam, index, onGetImage = OnGetImage](TCameraWorker& self) {
-        for (const auto& previous : before) {
-            if (!self.WaitFinished(*previous))
-                break;
-        }
-        FQueue.Call([this] {
-            if (OnVideoStart)
-                OnVideoStart(this);
-        });
-        TSourceResult result;
-        // A webcam's node is looked up when it starts: devices come and go.
-        std::optional<TStreamConfig> webcamConfig;
-        if (webcam && !self.Aborted()) {
-            const std::vector<TV4l2Node> nodes = ListCaptureNodes();
-            if (index >= 0 && static_cast<size_t>(index) < nodes.size()) {
-                webcamConfig = *shared;
-                webcamConfig->WebcamDevice = nodes[static_cast<size_t>(index)].Path;
-            } else {
-                result.Status = rvssNoDevice;
-                result.Error = nodes.empty() ? "No webcam is connected"
-                                             : "There is no webcam number " + std::to_string(index + 1);
-            }
-        }
-        const TStreamConfig& source = webcamConfig ? *webcamConfig : *shared;
-        if (!self.Aborted() && result.Status == rvssOK) {
-            if (!webcam && shared->Url.empty() && shared->ImageUrls.empty()) {
-                result.Status = rvssNoDevice;
-                result.Error = "No camera address is set";
-            } else {
-                TStreamRun run(self, source, onGetImage, this, *FOutput, [this] {
-                    FQueue.Call([this] {
-                        if (OnStartVideoStream)
-                            OnStartVideoStream(this);
-                    });
-                });
-                try {
-                    result = webcam ? RunAvSource(run) : RunNetworkSource(run);
-                } catch (const std::exception& e) {
-                    result.Status = rvssStreamLost;
-                    result.Error = e.what();
-                }
-            }
-        }
-        const int status = self.Aborted() ? rvssOK : result.Status;
-        SetError(status == rvssOK ? std::string() : result.Error);
-        FQueue.Call([this, status] {
-            if (OnEndVideoStream)
-                OnEndVideoStream(this, status);
-        });
+    worker->Start([this, job = std::move(job)](TCameraWorker& self) {
+        TStreamEvents events;
+        events.VideoStart = [this] {
+            FQueue.Call([this] {
+                if (OnVideoStart)
+                    OnVideoStart(this);
+            });
+        };
+        events.FirstFrame = [this] {
+            FQueue.Call([this] {
+                if (OnStartVideoStream)
+                    OnStartVideoStream(this);
+            });
+        };
+        events.End = [this](int status, const std::string& error) {
+            SetError(error);
+            FQueue.Call([this, status] {
+                if (OnEndVideoStream)
+                    OnEndVideoStream(this, status);
+            });
+        };
+        RunStream(self, job, events);
     });
     FStreams.push_back(std::move(worker));
 }
@@ -267,6 +158,11 @@ void TRVCamera::WaitForVideo()
     Reap(FStreams);
 }
 
+bool TRVCamera::StopRequestedOnThisThread()
+{
+    return TCameraWorker::CurrentAborted();
+}
+
 QString TRVCamera::ErrorText() const
 {
     std::lock_guard lock(FErrorMutex);
@@ -289,36 +185,28 @@ void TRVCamera::SearchCamera(TRVCameraTypes CameraTypes)
     Reap(FSearches);
     for (const auto& search : FSearches)
         search->Abort();
-    TSearchJob job;
-    job.Host = Utf8(CameraHost);
-    job.Port = CameraPort;
-    job.UserName = Utf8(UserName);
-    job.UserPassword = Utf8(UserPassword);
-    job.Agent = Utf8(Agent);
-    job.Types = CameraTypes;
-    job.ConnectTimeout = ConnectTimeout;
+    TCameraSearchRequest request;
+    request.Host = Utf8(CameraHost);
+    request.Port = CameraPort;
+    request.UserName = Utf8(UserName);
+    request.UserPassword = Utf8(UserPassword);
+    request.Agent = Utf8(Agent);
+    request.Makes = CameraTypes;
+    request.ConnectTimeout = std::min(request.ConnectTimeout, ConnectTimeout);
     URL.clear();
     FSearching = true;
     std::vector<std::shared_ptr<TCameraWorker>> before = FSearches;
     auto worker = std::make_shared<TCameraWorker>(FHub);
-    worker->Start([this, job, before](TCameraWorker& self) {
-        for (const auto& previous : before) {
-            if (!self.WaitFinished(*previous))
-                break;
-        }
-        TSearchResult result;
-        if (!self.Aborted())
-            result = RunSearch(self, job);
-        if (self.Aborted())
-            result = TSearchResult();
-        FQueue.Call([this, result, &self] {
-            if (result.Status == rvsrFound)
-                URL = result.URL;
+    worker->Start([this, request, before](TCameraWorker& self) {
+        const std::optional<std::string> found = RunSearchThread(self, before, request);
+        FQueue.Call([this, found, &self] {
+            if (found)
+                URL = QString::fromStdString(*found);
             // A newer search keeps the flag until its own end.
             if (!FSearches.empty() && FSearches.back().get() == &self)
                 FSearching = false;
             if (OnSearchComplete)
-                OnSearchComplete(this, result.Status);
+                OnSearchComplete(this, found ? rvsrFound : rvsrNotFound);
         });
     });
     FSearches.push_back(std::move(worker));

@@ -1,4 +1,21 @@
 #pragma once
+// One frame's way:
+//
+//   worker thread (CameraStreamRun: RunStream)      user-interface thread
+//   ------------------------------------------      ---------------------
+//   source reads and decodes to BGRA (AvSource,
+//     MjpegParts + JpegDecoder, StillSource)
+//   OnGetImage: the detector compares it with the
+//     frame before under CriticalSection and
+//     sets FDetected
+//   TCameraOutput::Publish: the last picture for
+//     the snapshot, then each view (TFrameSink):
+//     OnPaint (the detector's outline) drawn on
+//     the shared frame, scaled once to its size
+//     on screen, one repaint asked for  -------->   TRVCamView::paintEvent draws that picture
+//                                                   TimerAlarm reads FDetected: sound,
+//                                                    snapshot (GetSnapShot), status
+//
 // The camera component: plays a network camera (an HTTP MJPEG stream, a still
 // picture polled at a steady pace, several still pictures in turn, RTSP), a webcam
 // (V4L2, by its position in FillVideoDeviceList) or a local file, each stream on a
@@ -18,8 +35,10 @@
 // A stream raises OnVideoStart, then OnStartVideoStream with its first frame, then
 // OnEndVideoStream exactly once: Status 0 for an end asked for or a file's end, an
 // error code of TRVStreamStatus otherwise (ErrorText() tells the reason without any
-// login). A short drop of a camera that was playing is bridged by a few reconnects
-// (ReconnectAttempts, ReconnectPause) before the stream ends with its error.
+// login). A drop of a camera that was playing is bridged by reconnects after the
+// pauses of ReconnectPauses, each longer than the one before (a camera that reboots
+// is gone for half a minute), before the stream ends with its error; a stop ends
+// the pauses at once.
 //
 // The view shows this camera's frames once it is given the camera as its source:
 // TRVCamView::SetVideoSource(camera).
@@ -79,8 +98,9 @@ public:
     std::chrono::milliseconds ConnectTimeout { 10000 };
     std::chrono::milliseconds ReadTimeout { 10000 }; // silence that ends a stream, a webcam's too
     std::chrono::milliseconds StillImageInterval { 200 };
-    int ReconnectAttempts = 3;
-    std::chrono::milliseconds ReconnectPause { 1000 };
+    // One reconnect after each pause; a reconnect that shows pictures starts them over.
+    std::vector<std::chrono::milliseconds> ReconnectPauses { std::chrono::seconds(1), std::chrono::seconds(2),
+        std::chrono::seconds(4), std::chrono::seconds(8), std::chrono::seconds(15) };
 
     // --- Events (see above for their threads).
     TRVImageEvent OnGetImage;
@@ -105,6 +125,9 @@ public:
     // Blocks until every stream's thread has ended, running the calls the camera's
     // threads queue for this thread meanwhile.
     void WaitForVideo();
+    // On a stream's worker thread (inside OnGetImage): true once that stream was asked
+    // to stop, so long work on a frame can end early. False on any other thread.
+    static bool StopRequestedOnThisThread();
     // Why the last stream ended with an error; empty after a normal end.
     QString ErrorText() const;
 
@@ -133,27 +156,11 @@ public:
     const std::shared_ptr<TCameraOutput>& Output() const { return FOutput; }
 
 private:
-    struct TSearchJob {
-        std::string Host;
-        uint16_t Port = 0;
-        std::string UserName;
-        std::string UserPassword;
-        std::string Agent;
-        TRVCameraTypes Types = 0;
-        std::chrono::milliseconds ConnectTimeout {};
-    };
-    struct TSearchResult {
-        int Status = rvsrNotFound;
-        QString URL;
-    };
-
     void StartStream(std::unique_ptr<TStreamConfig> config, bool webcam);
     TStreamConfig MakeConfig(const QString& url) const;
     void Reap(std::vector<std::shared_ptr<TCameraWorker>>& workers);
     static bool AnyRunning(const std::vector<std::shared_ptr<TCameraWorker>>& workers);
     static void ListWebcams(QStringList& list);
-    // The probe of a search, on its worker thread.
-    static TSearchResult RunSearch(TCameraWorker& worker, const TSearchJob& job);
 
     void SetError(std::string error);
 

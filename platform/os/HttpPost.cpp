@@ -110,6 +110,8 @@ THttpReply HttpPost(const THttpPostRequest& Request)
     curl_easy_setopt(C, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(C, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
+    // An abort at exit must not wait for a name lookup that hangs.
+    curl_easy_setopt(C, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(C, CURLOPT_POST, 1L);
     curl_easy_setopt(C, CURLOPT_POSTFIELDS, Request.Body.constData());
     curl_easy_setopt(C, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Request.Body.size()));

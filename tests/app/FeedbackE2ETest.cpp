@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -69,7 +70,11 @@ TEST(FeedbackE2E, MessageFromTheMenuArrivesAndTheSuccessBoxClosesTheWindow)
     ASSERT_TRUE(HasWindow(s, "Success")) << "no success box\n" << p.Log();
     display.Screenshot(ShotPath("feedback-success"));
 
-    const auto requests = server.Requests();
+    // The update check of the start asks the same server; only the feedback counts here.
+    std::vector<skerrow::test::RecordedRequest> requests;
+    for (const auto& r : server.Requests())
+        if (r.Path != "/php/check2.php")
+            requests.push_back(r);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/php/feedback.php");
     const auto fields = FormFields(requests[0].Body);

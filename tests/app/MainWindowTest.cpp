@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -389,6 +391,33 @@ TEST_F(MainWindowTest, ClosingDuringAStreamReturnsOnlyAfterTheStreamHasEnded)
     ASSERT_TRUE(form->RVCamera1->IsVideoPlaying());
 
     form->close();
+    EXPECT_FALSE(form->RVCamera1->IsVideoPlaying());
+}
+
+TEST_F(MainWindowTest, ExitEndsAStreamWhoseFramesGoThroughAnEndlessEmboss)
+{
+    skerrow::test::SceneServer camera;
+    camera.Start();
+    auto form = Create();
+    form->show();
+    form->NewFrame = std::make_unique<TRVMBitmap>();
+    form->LastFrame = std::make_unique<TRVMBitmap>();
+    form->CriticalSection = std::make_unique<std::mutex>();
+    form->FEmboss = true;
+    form->FEmbossValue = std::numeric_limits<int32_t>::max();
+    form->RVCamera1->URL = QString::fromStdString(camera.Url());
+    form->RVCamera1->PlayVideoStream();
+    // The frame handler holds the detector's lock while it filters the first frame.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!form->CriticalSection->try_lock())
+                return true;
+            form->CriticalSection->unlock();
+            return false;
+        },
+        10000));
+
+    form->Exit1->trigger();
     EXPECT_FALSE(form->RVCamera1->IsVideoPlaying());
 }
 

@@ -139,11 +139,12 @@ TEST_F(DetectionSettingsTest, UserChangesReachTheDetectorAtOnce)
     Window.txtEdgeDetect->setText("25");
     EXPECT_EQ(Detector.FEdgeDetectValue, 25);
 
-    // The cell size and "Show" wait for their readers.
+    // The cell size waits for its reader; "Show" reaches the paint hook's copy at once.
     Window.txtGridWidth->setText("abc");
     Window.cbFilter->click();
     EXPECT_EQ(Detector.GridCellWidth, 0);
     EXPECT_TRUE(Window.FilterChecked());
+    EXPECT_TRUE(Detector.FShowFiltered);
     EXPECT_EQ(Window.GridWidthText(), "abc");
 }
 

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST(Emboss, MatchesPlainReadingOnRandomFrames)
     std::mt19937 rng(7);
     for (int32_t w : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 33 })
         for (int32_t h : { 0, 1, 2, 5 })
-            for (int32_t depth : { -5, -1, 0, 1, 3 }) {
+            for (int32_t depth : { -5, -1, 0, 1, 3, 40, 300 }) {
                 const TRVMBitmap input = RandomFrame(w, h, rng);
                 TRVMBitmap fast;
                 fast.Assign(input);
@@ -106,6 +107,29 @@ TEST(Emboss, DepthThreeIsFourSinglePasses)
         Emboss(once, 0);
     Emboss(deep, 3);
     EXPECT_TRUE(SameFrame(once, deep));
+}
+
+TEST(Emboss, HugeDepthGivesTheFrameThatEveryPassAfterTheLastChangeGives)
+{
+    std::mt19937 rng(11);
+    const TRVMBitmap input = RandomFrame(21, 9, rng);
+    TRVMBitmap deep;
+    deep.Assign(input);
+    TRVMBitmap settled;
+    settled.Assign(input);
+    Emboss(deep, std::numeric_limits<int32_t>::max());
+    ref::Emboss(settled, 2000);
+    EXPECT_TRUE(SameFrame(deep, settled));
+}
+
+TEST(Emboss, StopEndsThePassesAtOnce)
+{
+    std::mt19937 rng(5);
+    TRVMBitmap frame = RandomFrame(640, 48, rng);
+    int asked = 0;
+    EXPECT_FALSE(Emboss(frame, std::numeric_limits<int32_t>::max(), [&] { return ++asked > 3; }));
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(Emboss(frame, 3, [] { return false; }));
 }
 
 TEST(EdgeDetect, UniformFrameIsBlackOpaqueInsideAndTransparentOnTheBorder)

@@ -72,7 +72,10 @@ Process::Process(
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     FPid = ::fork();
     if (FPid == 0) {
-        if (fd3 >= 0)
+        // dup2 onto itself keeps close-on-exec, so descriptor 3 itself is cleared by hand.
+        if (fd3 == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else if (fd3 >= 0)
             ::dup2(fd3, 3);
         ::dup2(null, 0);
         ::dup2(out, 1);

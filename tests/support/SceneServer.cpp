@@ -240,6 +240,12 @@ void SceneServer::SetMaxStreams(int streams)
     FMaxStreams = streams;
 }
 
+void SceneServer::SetRefusals(int requests)
+{
+    std::lock_guard lock(FMutex);
+    FRefusals = requests;
+}
+
 void SceneServer::SetStallAfterHeaders(bool stall)
 {
     std::lock_guard lock(FMutex);
@@ -388,7 +394,8 @@ void SceneServer::ServeStream(const httplib::Request& request, httplib::Response
         return;
     {
         std::lock_guard lock(FMutex);
-        if (FMaxStreams > 0 && FStreams >= FMaxStreams) {
+        if ((FMaxStreams > 0 && FStreams >= FMaxStreams) || (FStreams > 0 && FRefusals > 0)) {
+            FRefusals = std::max(FRefusals - 1, 0);
             response.status = 503;
             response.set_content("No more streams", "text/plain");
             return;
@@ -437,8 +444,12 @@ void SceneServer::ServeStream(const httplib::Request& request, httplib::Response
                 if (special == SpecialPart::Truncated)
                     body.resize(body.size() / 2);
             }
+            const std::string length
+                = special == SpecialPart::LyingLength ? std::string("2000000000") : std::to_string(body.size());
+            if (special == SpecialPart::LyingLength)
+                body.assign(1000, 0x55);
             const std::string head = std::string("--") + kBoundary + "\r\nContent-Type: " + type
-                + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+                + "\r\nContent-Length: " + length + "\r\n\r\n";
             if (!sink.write(head.data(), head.size())
                 || !sink.write(reinterpret_cast<const char*>(body.data()), body.size()) || !sink.write("\r\n", 2))
                 return false;

@@ -45,7 +45,8 @@ struct Scene {
 std::vector<uint8_t> RenderJpeg(const Scene& scene);
 
 enum class AuthKind { None, Basic, Digest };
-enum class SpecialPart { NotJpeg, Truncated, Huge };
+// LyingLength: a part that announces 2 GB and holds a few bytes, then the next part.
+enum class SpecialPart { NotJpeg, Truncated, Huge, LyingLength };
 
 class SceneServer
 {
@@ -78,6 +79,8 @@ public:
     void SetCloseAfter(int frames);
     // After that many streams, /video.mjpg answers 503 (0: no limit).
     void SetMaxStreams(int streams);
+    // An outage: the next that many stream requests after the first stream answer 503.
+    void SetRefusals(int requests);
     // Streams send their headers and then nothing until the server stops.
     void SetStallAfterHeaders(bool stall);
     void SetAuth(AuthKind kind, const std::string& user, const std::string& password);
@@ -107,6 +110,7 @@ private:
     Scene FScene;
     int FCloseAfter = 0;
     int FMaxStreams = 0;
+    int FRefusals = 0;
     bool FStall = false;
     bool FHold = false;
     std::vector<std::string> FRequests;

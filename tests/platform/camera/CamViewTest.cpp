@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
 
 using namespace camtest;
@@ -32,43 +33,70 @@ protected:
         App();
         View.resize(200, 200);
         View.OnPaint = [this](QObject* sender, TRVVideoFrame* frame, QPainter* canvas, bool& canDraw) {
-            ++Paints;
+            ++Hooks;
             EXPECT_EQ(sender, &View);
-            EXPECT_NE(canvas, nullptr);
+            EXPECT_EQ(canvas, nullptr);
             FrameWidth = frame->Width();
             frame->SetPenColor({ 255, 0, 0 });
             frame->MoveTo(20, 0);
             frame->LineTo(20, 20);
             canDraw = DrawFrame;
         };
+        View.installEventFilter(&Paints);
     }
 
+    struct PaintCounter : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Count += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+
     TRVCamView View;
-    int Paints = 0;
+    PaintCounter Paints;
+    int Hooks = 0;
     int FrameWidth = 0;
     bool DrawFrame = true;
 };
 
-TEST_F(CamView, HookRunsOnlyOnceAFrameArrivedAndItsLinesAreScaledWithThePicture)
+TEST_F(CamView, HookDrawsOnceOnEachFrameAndItsLinesAreScaledWithThePicture)
 {
-    QImage before = View.grab().toImage();
-    EXPECT_EQ(Paints, 0);
+    const QImage before = View.grab().toImage();
+    EXPECT_EQ(Hooks, 0);
     EXPECT_EQ(before.pixelColor(100, 100), QColor(Qt::black));
 
-    View.ShowFrame(BlueFrame(40, 20));
-    const QImage shown = View.grab().toImage();
-    EXPECT_EQ(Paints, 1);
-    EXPECT_EQ(FrameWidth, 40); // the camera's own size, not the window's
-    // 40 x 20 fills 200 x 100 in the middle of 200 x 200; the line at x = 20 lands at 100.
-    EXPECT_EQ(shown.pixelColor(100, 10), QColor(Qt::black));
-    EXPECT_EQ(shown.pixelColor(30, 100).blue(), 255);
-    EXPECT_EQ(shown.pixelColor(30, 100).red(), 0);
-    EXPECT_GT(shown.pixelColor(102, 100).red(), 200);
+    struct Case {
+        int Width, Height;
+        QPoint Line; // a point of the line x = 20 on screen
+    };
+    // 40 x 20 fills 200 x 100 in the middle of 200 x 200 (x = 20 lands at 100); 400 x 200
+    // is made smaller (x = 20 lands at 10).
+    for (const Case& c : { Case { 40, 20, { 102, 100 } }, Case { 400, 200, { 10, 52 } } }) {
+        SCOPED_TRACE(c.Width);
+        Hooks = 0;
+        const auto frame = BlueFrame(c.Width, c.Height);
+        View.ShowFrame(frame);
+        EXPECT_EQ(Hooks, 1);
+        EXPECT_EQ(FrameWidth, c.Width); // the camera's own size, not the window's
+        const QImage shown = View.grab().toImage();
+        const QImage again = View.grab().toImage();
+        EXPECT_EQ(Hooks, 1); // a repaint without a new frame draws what was made
+        EXPECT_EQ(shown, again);
+        EXPECT_EQ(shown.pixelColor(100, 10), QColor(Qt::black));
+        EXPECT_EQ(shown.pixelColor(150, 100).blue(), 255);
+        EXPECT_EQ(shown.pixelColor(150, 100).red(), 0);
+        EXPECT_GT(shown.pixelColor(c.Line).red(), 80) << c.Line.x();
+        // The camera's frame, which the snapshot shares, has no line on it.
+        EXPECT_EQ(frame->Data()[(5 * static_cast<size_t>(c.Width) + 20) * 4 + 2], 0);
+    }
 
-    // Each paint starts from the frame again: no line left from a previous paint.
-    View.OnPaint = [&](QObject*, TRVVideoFrame*, QPainter*, bool&) { ++Paints; };
+    // Each frame starts clean: no line left from the frame before.
+    View.OnPaint = [&](QObject*, TRVVideoFrame*, QPainter*, bool&) { ++Hooks; };
+    View.ShowFrame(BlueFrame(400, 200));
     const QImage clean = View.grab().toImage();
-    EXPECT_LT(clean.pixelColor(102, 100).red(), 50);
+    EXPECT_LT(clean.pixelColor(10, 52).red(), 50);
 }
 
 TEST_F(CamView, ClearingCanDrawFrameLeavesThePictureUndrawn)
@@ -76,7 +104,7 @@ TEST_F(CamView, ClearingCanDrawFrameLeavesThePictureUndrawn)
     DrawFrame = false;
     View.ShowFrame(BlueFrame(40, 20));
     const QImage shown = View.grab().toImage();
-    EXPECT_EQ(Paints, 1);
+    EXPECT_EQ(Hooks, 1);
     EXPECT_NE(shown.pixelColor(30, 100).blue(), 255);
 }
 
@@ -84,12 +112,13 @@ TEST_F(CamView, FramesFasterThanPaintsAskForOneRepaint)
 {
     View.show();
     WaitUntil([] { return false; }, std::chrono::milliseconds(50));
-    Paints = 0;
+    Paints.Count = 0;
     for (int i = 0; i < 50; ++i)
         View.ShowFrame(BlueFrame(40, 20));
-    WaitUntil([&] { return Paints > 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(Hooks, 50);
+    WaitUntil([&] { return Paints.Count > 0; }, std::chrono::seconds(5));
     WaitUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(Paints, 1);
+    EXPECT_EQ(Paints.Count, 1);
 }
 
 TEST_F(CamView, PictureKeepsItsAspectRatio)

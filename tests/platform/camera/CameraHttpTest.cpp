@@ -113,7 +113,7 @@ TEST_F(CameraHttp, StreamThatClosesEndsWithAnErrorOnceReconnectsFail)
 {
     Server.SetCloseAfter(5);
     Server.SetMaxStreams(1);
-    Camera.ReconnectAttempts = 2;
+    Camera.ReconnectPauses = { std::chrono::milliseconds(50), std::chrono::milliseconds(100) };
     Camera.URL = QString::fromStdString(Server.Url());
     Camera.PlayVideoStream();
     Camera.WaitForVideo();
@@ -122,15 +122,37 @@ TEST_F(CameraHttp, StreamThatClosesEndsWithAnErrorOnceReconnectsFail)
     EXPECT_FALSE(Camera.ErrorText().isEmpty());
 }
 
-TEST_F(CameraHttp, ShortDropIsBridgedByAReconnect)
+TEST_F(CameraHttp, OutageIsBridgedByReconnectsFurtherAndFurtherApart)
 {
+    using std::chrono::milliseconds;
+    // The schedule of the default (1, 2, 4, 8, 15 s), twenty times faster.
+    Camera.ReconnectPauses
+        = { milliseconds(50), milliseconds(100), milliseconds(200), milliseconds(400), milliseconds(750) };
     Server.SetCloseAfter(4);
-    Camera.ReconnectAttempts = 3;
+    Server.SetRefusals(4); // the camera is away for four reconnects
     Camera.URL = QString::fromStdString(Server.Url());
-    PlayAndWaitFrames(10);
-    EXPECT_GE(Server.StreamsServed(), 2);
+    PlayAndWaitFrames(4);
+    const auto dropped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return Server.StreamsServed() >= 2 || Events.Ended(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - dropped, milliseconds(50 + 100 + 200 + 400));
+    ASSERT_TRUE(WaitUntil([&] { return Events.Frames >= 6 || Events.Ended(); }));
     StopAndWait();
     EXPECT_EQ(Events.Events, (std::vector<std::string> { "VideoStart", "StartVideoStream", "EndVideoStream" }));
+    EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
+    EXPECT_TRUE(Camera.ErrorText().isEmpty());
+}
+
+TEST_F(CameraHttp, StopEndsTheReconnectPausesAtOnce)
+{
+    Camera.ReconnectPauses = { std::chrono::hours(1) };
+    Server.SetCloseAfter(3);
+    Server.SetMaxStreams(1);
+    Camera.URL = QString::fromStdString(Server.Url());
+    PlayAndWaitFrames(3);
+    // The stream has dropped and the worker waits out its pause; a stop must not wait with it.
+    WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    StopAndWait();
+    EXPECT_EQ(Server.StreamsServed(), 1);
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
 }
 
@@ -321,6 +343,16 @@ TEST_F(CameraHttp, BadPartsAreSkippedAndANewSizeIsDelivered)
     StopAndWait();
     EXPECT_EQ(wrongFrames, 0);
     EXPECT_EQ(Camera.GetSnapShot()->Width(), 320);
+    EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
+}
+
+TEST_F(CameraHttp, PartThatAnnouncesTwoGigabytesIsSkippedAndTheStreamGoesOn)
+{
+    Server.QueuePart(SpecialPart::LyingLength);
+    Camera.URL = QString::fromStdString(Server.Url());
+    PlayAndWaitFrames(5);
+    EXPECT_EQ(Server.StreamsServed(), 1);
+    StopAndWait();
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
 }
 

@@ -85,8 +85,7 @@ inline void ShortBounds(TRVCamera& camera)
     camera.ConnectTimeout = std::chrono::milliseconds(20000);
     camera.ReadTimeout = std::chrono::milliseconds(10000);
     camera.StillImageInterval = std::chrono::milliseconds(30);
-    camera.ReconnectAttempts = 0;
-    camera.ReconnectPause = std::chrono::milliseconds(100);
+    camera.ReconnectPauses.clear();
 }
 
 // The threads of this process.

@@ -1,0 +1,84 @@
+// The view's scaling on small pictures whose means are known.
+
+#include "platform/camera/FrameScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace
+{
+
+TRVMBitmap Random(int32_t w, int32_t h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    TRVMBitmap f(w, h);
+    for (size_t i = 0; i < f.ByteCount(); ++i)
+        f.Data()[i] = static_cast<uint8_t>(rng());
+    return f;
+}
+
+// The mean of each box in plain arithmetic, rounded to nearest.
+uint8_t BoxMean(const TRVMBitmap& f, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int c)
+{
+    int64_t sum = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            sum += f.Data()[(static_cast<size_t>(y) * static_cast<size_t>(f.Width()) + static_cast<size_t>(x)) * 4 + c];
+    const int64_t n = int64_t { x1 - x0 } * (y1 - y0);
+    return static_cast<uint8_t>((sum + n / 2) / n);
+}
+
+TEST(FrameScale, EachPixelIsTheMeanOfItsBox)
+{
+    struct Case {
+        int32_t W, H, w, h;
+    };
+    for (const Case& c : { Case { 8, 6, 4, 3 }, Case { 37, 23, 10, 7 }, Case { 64, 300, 5, 1 }, Case { 9, 9, 9, 9 },
+             Case { 33, 17, 32, 16 } }) {
+        SCOPED_TRACE(
+            std::to_string(c.W) + "x" + std::to_string(c.H) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const TRVMBitmap source = Random(c.W, c.H, static_cast<unsigned>(c.W * c.H));
+        TRVMBitmap target;
+        ScaleDown(source, {}, c.w, c.h, target);
+        ASSERT_EQ(target.Width(), c.w);
+        ASSERT_EQ(target.Height(), c.h);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    const uint8_t got
+                        = target.Data()[(static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)) * 4
+                            + ch];
+                    const uint8_t want = ch == 3
+                        ? 255
+                        : BoxMean(source, x * c.W / c.w, (x + 1) * c.W / c.w, y * c.H / c.h, (y + 1) * c.H / c.h, ch);
+                    ASSERT_NEAR(got, want, 1) << x << "," << y << " channel " << ch;
+                }
+    }
+}
+
+TEST(FrameScale, DrawnPointsCountAsIfDrawnIntoTheSource)
+{
+    const auto shared = std::make_shared<const TRVMBitmap>(Random(60, 40, 3));
+    TRVVideoFrame frame;
+    frame.ShareFrame(shared);
+    frame.SetPenColor({ 255, 0, 0 });
+    frame.MoveTo(0, 5);
+    frame.LineTo(60, 5);
+    frame.MoveTo(7, 0);
+    frame.LineTo(7, 40); // crosses the first line: that pixel counts once
+    ASSERT_FALSE(frame.Drawn().empty());
+    TRVMBitmap fromPoints;
+    ScaleDown(frame.Base(), frame.Drawn(), 20, 10, fromPoints);
+    TRVMBitmap fromPicture;
+    ScaleDown(frame.Picture(), {}, 20, 10, fromPicture);
+    ASSERT_EQ(fromPoints.ByteCount(), fromPicture.ByteCount());
+    for (size_t i = 0; i < fromPoints.ByteCount(); ++i)
+        ASSERT_NEAR(fromPoints.Data()[i], fromPicture.Data()[i], 1) << i;
+    // The shared frame itself was never drawn on.
+    const TRVMBitmap untouched = Random(60, 40, 3);
+    EXPECT_EQ(std::memcmp(shared->Data(), untouched.Data(), untouched.ByteCount()), 0);
+}
+
+} // namespace
