@@ -260,7 +260,8 @@ void TAppForm::BindHandlers()
     connect(DetectionSettings1, &QAction::triggered, this,
         ui::Guarded([this] { DetectionSettings1Click(DetectionSettings1); }));
     connect(WebcamSettings1, &QAction::triggered, this, ui::Guarded([this] { WebcamSettings1Click(WebcamSettings1); }));
-    connect(ResettoDefaults1, &QAction::triggered, this, ui::Guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
+    connect(
+        ResettoDefaults1, &QAction::triggered, this, ui::Guarded([this] { ResettoDefaults1Click(ResettoDefaults1); }));
     connect(Help2, &QAction::triggered, this, ui::Guarded([this] { Help2Click(Help2); }));
     // A checkable item has already moved its mark when it is triggered; the handler moves it.
     connect(UpdateNotifications1, &QAction::triggered, this, [this](bool checked) {

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class TAlarmSound {
+class TAlarmSound
+{
 public:
     TAlarmSound() = default;
     virtual ~TAlarmSound() = default;

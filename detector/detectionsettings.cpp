@@ -169,14 +169,11 @@ void TFormDetectionSettings::BindHandlers()
     connect(tbDetectThreshold, &QSlider::valueChanged, this,
         ui::Guarded([this] { tbDetectThresholdChange(tbDetectThreshold); }));
     // activated: only a choice of the user, not the program's own selection.
-    connect(cmbNeighbors, &QComboBox::activated, this,
-        ui::Guarded([this] { cmbNeighborsClick(cmbNeighbors); }));
+    connect(cmbNeighbors, &QComboBox::activated, this, ui::Guarded([this] { cmbNeighborsClick(cmbNeighbors); }));
     connect(cbEmboss, &QCheckBox::toggled, this, ui::Guarded([this] { FilterUIChanged(cbEmboss); }));
-    connect(
-        cbEdgeDetect, &QCheckBox::toggled, this, ui::Guarded([this] { cbEdgeDetectClick(cbEdgeDetect); }));
+    connect(cbEdgeDetect, &QCheckBox::toggled, this, ui::Guarded([this] { cbEdgeDetectClick(cbEdgeDetect); }));
     connect(txtEmboss, &QLineEdit::textChanged, this, ui::Guarded([this] { txtEmbossChange(txtEmboss); }));
-    connect(txtEdgeDetect, &QLineEdit::textChanged, this,
-        ui::Guarded([this] { txtEdgeDetectChange(txtEdgeDetect); }));
+    connect(txtEdgeDetect, &QLineEdit::textChanged, this, ui::Guarded([this] { txtEdgeDetectChange(txtEdgeDetect); }));
     connect(Button1, &QPushButton::clicked, this, ui::Guarded([this] { Button1Click(Button1); }));
     // "Show" has no handler of its own: the detector keeps a copy for the paint hook's thread.
     connect(cbFilter, &QCheckBox::toggled, this, [this](bool checked) {

@@ -7,17 +7,15 @@ set -u
 cd "$(dirname "$0")/.." || exit 1
 build="${1:?usage: lint.sh <build folder>}"
 JOBS=${JOBS:-$(nproc)}
-# The layout check waits for the one tree-wide clang-format pass; until then it reports
-# the files that drift without failing. Set to 1 once that pass has landed.
-FORMAT_MUST_PASS=0
+# 1: a file that differs from .clang-format fails the check.
+FORMAT_MUST_PASS=1
 status=0
 
 echo "== clang-tidy =="
 [ -s "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json" >&2; exit 1; }
 # The project's own sources only: not the generated moc and resource files of the build.
-# The camera layer is left out while its rework lands; it joins once that has merged.
 run-clang-tidy -quiet -j "$JOBS" -p "$build" \
-    "^$(pwd)/(app|bench|cameras|detector|platform/(audio|av|os|rtl|ui)|resources|services|tests)/" \
+    "^$(pwd)/(app|bench|cameras|detector|platform/(audio|av|camera|os|rtl|ui)|resources|services|tests)/" \
     >"$build/clang-tidy.log" 2>&1
 tidy=$?
 grep -E '(warning|error): ' "$build/clang-tidy.log" | sort -u

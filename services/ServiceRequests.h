@@ -17,8 +17,8 @@ QString CheckEndpoint();
 // Bounded by twice TimeoutMs (connection plus response). When Abort is given and becomes
 // true the transfer ends at once and raises. Every failure raises std::runtime_error
 // with the text of the failure.
-QString PostForm(const QString& Address, const QStringList& Fields, int TimeoutMs,
-    const std::atomic<bool>* Abort = nullptr);
+QString PostForm(
+    const QString& Address, const QStringList& Fields, int TimeoutMs, const std::atomic<bool>* Abort = nullptr);
 
 // The form encoding of the fields: UTF-8, a blank as "+", ASCII letters, digits and
 // "*-._" as they are, everything else "%XX"; pairs joined by "&".

@@ -20,7 +20,8 @@ QString LanguageName;
 QString LanguageFilePath;
 QStringList LanguageStrings;
 
-namespace {
+namespace
+{
 
 const QString LanguageSuffix = QStringLiteral(".lang.txt");
 

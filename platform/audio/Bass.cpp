@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string localPath(const void* file, uint32_t flags)
 {

@@ -8,9 +8,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-namespace audio {
+namespace audio
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
@@ -24,8 +26,8 @@ struct Decoder::State {
     av::FormatPtr format;
     av::CodecPtr codec;
     av::SwrPtr swr;
-    av::PacketPtr packet{av_packet_alloc()};
-    av::FramePtr frame{av_frame_alloc()};
+    av::PacketPtr packet { av_packet_alloc() };
+    av::FramePtr frame { av_frame_alloc() };
     int stream = -1;
     bool draining = false;
     bool finished = false;
@@ -39,7 +41,7 @@ struct Decoder::State {
 void Decoder::State::convert(std::vector<int16_t>& out, const AVFrame* f)
 {
     if (!swr) {
-        AVChannelLayout inLayout{};
+        AVChannelLayout inLayout {};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0)
             av_channel_layout_default(&inLayout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1);
         else
@@ -53,7 +55,7 @@ void Decoder::State::convert(std::vector<int16_t>& out, const AVFrame* f)
         swr.reset(raw);
         // A mono sound goes to both sides at its full level, not 3 dB down.
         if (err >= 0 && mono) {
-            const double toBothSides[2] = {1.0, 1.0};
+            const double toBothSides[2] = { 1.0, 1.0 };
             err = swr_set_matrix(swr.get(), toBothSides, 1);
         }
         if (err >= 0)
@@ -140,8 +142,7 @@ Decoder::Decoder(const std::string& path)
     if (err < 0)
         fail(path, av::ErrorText(err));
     // The first decoded samples prove the file plays.
-    while (Samples.empty() && DecodeMore()) {
-    }
+    while (Samples.empty() && DecodeMore()) { }
     if (Samples.empty())
         fail(path, "no audio in the file");
 }
@@ -177,8 +178,7 @@ bool Decoder::DecodeMore()
 std::vector<int16_t> DecodeFile(const std::string& path)
 {
     Decoder decoder(path);
-    while (decoder.DecodeMore()) {
-    }
+    while (decoder.DecodeMore()) { }
     return std::move(decoder.Samples);
 }
 

@@ -7,18 +7,21 @@
 #include <string>
 #include <vector>
 
-namespace audio {
+namespace audio
+{
 
 // The one format every sound is held and mixed in: interleaved stereo 16-bit at 44100 Hz.
 constexpr int OutputRate = 44100;
 constexpr int OutputChannels = 2;
 
-class DecodeError : public std::runtime_error {
+class DecodeError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class Decoder {
+class Decoder
+{
 public:
     // Opens the file and decodes up to its first samples, so a file that is not
     // decodable audio fails here. Raises DecodeError with FFmpeg's reason.

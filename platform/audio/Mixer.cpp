@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
-namespace audio {
+namespace audio
+{
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,7 +64,7 @@ struct Mixer::Impl {
     std::mutex deviceMutex; // opening and closing the device; never taken by the audio thread
     std::condition_variable sleeperWake;
     bool sleeps = false;
-    std::chrono::milliseconds idleGrace{2000};
+    std::chrono::milliseconds idleGrace { 2000 };
     Clock::time_point lastSound;
     std::jthread sleeper;
 
@@ -155,8 +157,8 @@ struct Mixer::Impl {
         if (sounded)
             lastSound = Clock::now();
         for (size_t i = 0; i < count; ++i)
-            out[i] = static_cast<int16_t>(std::clamp<int32_t>(
-                sum[i], std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+            out[i] = static_cast<int16_t>(
+                std::clamp<int32_t>(sum[i], std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
     }
 
     Stream* find(uint32_t handle)
@@ -173,14 +175,14 @@ struct Mixer::Impl {
     // With deviceMutex held.
     bool openDevice()
     {
-        SDL_AudioSpec want{};
+        SDL_AudioSpec want {};
         want.freq = OutputRate;
         want.format = AUDIO_S16SYS;
         want.channels = OutputChannels;
         want.samples = BufferFrames;
         want.callback = &Impl::callback;
         want.userdata = this;
-        SDL_AudioSpec have{};
+        SDL_AudioSpec have {};
         const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (id == 0)
             return false;
@@ -336,7 +338,7 @@ uint32_t Mixer::AddStream(std::shared_ptr<const Sound> sound, bool freeAtEnd)
         if (++d->lastHandle == 0)
             ++d->lastHandle;
         handle = d->lastHandle;
-        d->streams.push_back({handle, std::move(sound), tail, 0, false, freeAtEnd});
+        d->streams.push_back({ handle, std::move(sound), tail, 0, false, freeAtEnd });
     }
     if (tail)
         FeedTail(tail);

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 
-namespace audio {
+namespace audio
+{
 
-class Mixer {
+class Mixer
+{
 public:
     static Mixer& Instance();
 

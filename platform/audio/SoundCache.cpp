@@ -11,9 +11,11 @@
 #include <stop_token>
 #include <thread>
 
-namespace audio {
+namespace audio
+{
 
-namespace {
+namespace
+{
 
 // Sounds kept beyond those still playing; alarm sounds are few and short.
 constexpr size_t KeptSounds = 4;
@@ -28,10 +30,11 @@ struct Identity {
 
 bool identify(const std::string& path, Identity& id)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    id = {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    id = { st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
     return true;
 }
 
@@ -83,8 +86,7 @@ struct SoundCache::Impl {
     {
         constexpr size_t BlockSamples = Sound::BlockFrames * OutputChannels;
         std::vector<int16_t>& pending = dec.Samples;
-        while (pending.size() < BlockSamples && dec.DecodeMore()) {
-        }
+        while (pending.size() < BlockSamples && dec.DecodeMore()) { }
         const size_t n = std::min(pending.size(), BlockSamples);
         if (n == 0)
             return false;
@@ -103,8 +105,8 @@ struct SoundCache::Impl {
         while (more && block < Sound::HeadBlocks && !stop.stop_requested())
             more = decodeBlock(sound, dec, block++);
         // Whatever follows the head is decoded again by each copy that gets that far.
-        const bool longer = more && block == Sound::HeadBlocks
-            && (!dec.Samples.empty() || dec.DecodeMore() || !dec.Samples.empty());
+        const bool longer
+            = more && block == Sound::HeadBlocks && (!dec.Samples.empty() || dec.DecodeMore() || !dec.Samples.empty());
         sound.State.store(longer ? Sound::Extent::Longer : Sound::Extent::Whole, std::memory_order_release);
     }
 
@@ -112,8 +114,7 @@ struct SoundCache::Impl {
     {
         size_t kept = 0;
         for (auto it = entries.begin(); it != entries.end();) {
-            const bool busy
-                = it->sound && it->sound->State.load(std::memory_order_acquire) == Sound::Extent::Decoding;
+            const bool busy = it->sound && it->sound->State.load(std::memory_order_acquire) == Sound::Extent::Decoding;
             if (kept < KeptSounds || busy) {
                 ++kept;
                 ++it;

@@ -17,9 +17,11 @@
 
 extern char** environ;
 
-namespace audio {
+namespace audio
+{
 
-namespace {
+namespace
+{
 
 // Empty PATH entries would mean the current folder; a sound player is never taken from there.
 std::string findOnPath(const char* name)
@@ -36,14 +38,16 @@ std::string findOnPath(const char* name)
         if (dir.empty() || dir[0] != '/')
             continue;
         std::string candidate = dir + "/" + name;
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return {};
 }
 
-class TPlayer {
+class TPlayer
+{
 public:
     ~TPlayer() { StopChild(); }
 
@@ -58,7 +62,7 @@ public:
             return;
         const std::string file = QFile::encodeName(fileName).toStdString();
         // "--" keeps a file name that starts with "-" from being read as an option.
-        const char* argv[] = {program.c_str(), "--", file.c_str(), nullptr};
+        const char* argv[] = { program.c_str(), "--", file.c_str(), nullptr };
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -103,8 +107,7 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
     }
 
     std::mutex FMutex;

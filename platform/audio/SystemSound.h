@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace audio {
+namespace audio
+{
 
 // Starts the player on the file and returns at once; a player still running from the
 // previous call is stopped first, so one sound plays at a time. Nothing is reported:

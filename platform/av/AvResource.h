@@ -15,7 +15,8 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace av {
+namespace av
+{
 
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }

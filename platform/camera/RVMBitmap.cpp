@@ -3,7 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 size_t byteSize(int32_t width, int32_t height)
 {

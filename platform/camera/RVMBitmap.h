@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-class TRVMBitmap {
+class TRVMBitmap
+{
 public:
     TRVMBitmap() = default;
     // Every byte 0.

@@ -2,7 +2,6 @@
 
 #include "platform/ui/Dialogs.h"
 
-
 #include <chrono>
 
 TUiCallQueue::TUiCallQueue()

@@ -9,7 +9,8 @@
 
 class QSocketNotifier;
 
-class TUiWake {
+class TUiWake
+{
 public:
     // Made on the UI thread; handler runs there after one or more Wake() calls.
     explicit TUiWake(std::function<void()> handler);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 struct PosixLocale {
     std::string language;
@@ -23,12 +25,12 @@ const struct {
     const char* script;
     const char* variant;
 } modifiers[] = {
-    {"latin", "Latn", ""},
-    {"cyrillic", "Cyrl", ""},
-    {"devanagari", "Deva", ""},
-    {"arabic", "Arab", ""},
-    {"iqtelif", "Latn", ""},
-    {"valencia", "", "VALENCIA"},
+    { "latin", "Latn", "" },
+    { "cyrillic", "Cyrl", "" },
+    { "devanagari", "Deva", "" },
+    { "arabic", "Arab", "" },
+    { "iqtelif", "Latn", "" },
+    { "valencia", "", "VALENCIA" },
 };
 
 bool isAlpha(std::string_view s)
@@ -81,8 +83,8 @@ bool parse(std::string_view name, PosixLocale& out)
     return true;
 }
 
-std::string icuId(const std::string& language, const std::string& script, const std::string& territory,
-    const std::string& variant)
+std::string icuId(
+    const std::string& language, const std::string& script, const std::string& territory, const std::string& variant)
 {
     std::string id = language;
     if (!script.empty())
@@ -157,7 +159,7 @@ std::string env(const char* name)
 // The locale of the messages category as gettext takes it.
 std::string messagesLocale()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         std::string v = env(name);
         if (!v.empty())
             return v;

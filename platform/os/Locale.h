@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace os {
+namespace os
+{
 
 // English (United States): the answer for "C", "POSIX" and anything unknown.
 constexpr uint16_t DefaultLanguageId = 1033;

@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-namespace os {
+namespace os
+{
 
-namespace {
+namespace
+{
 
 QString envPath(const char* name)
 {

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace os {
+namespace os
+{
 
 // The folder of the running program, with no trailing "/" (SKERROW_PROGRAM_DIR overrides).
 QString ProgramDir();

@@ -1,8 +1,10 @@
 #include "platform/rtl/SysUtils.h"
 
-namespace rtl {
+namespace rtl
+{
 
-namespace {
+namespace
+{
 
 int digitValue(char c, bool hex)
 {

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
-namespace rtl {
+namespace rtl
+{
 
 // Raised when a text is not a whole number; what() is the text shown to the user.
-class EConvertError : public std::runtime_error {
+class EConvertError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 
 DialogHook& hook()
 {
@@ -36,7 +38,7 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, QMe
     QMessageBox::StandardButtons buttons)
 {
     if (HasDialogHook())
-        return AskHook({DialogKind::Message, caption, text, {}, icon}).Button;
+        return AskHook({ DialogKind::Message, caption, text, {}, icon }).Button;
     QMessageBox box(icon, caption, text, buttons, parent);
     return box.exec();
 }
@@ -49,14 +51,14 @@ void ShowErrorBox(const QString& text)
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& startPath, const QString& filter)
 {
     if (HasDialogHook())
-        return AskHook({DialogKind::OpenFile, caption, filter, startPath, QMessageBox::NoIcon}).Path;
+        return AskHook({ DialogKind::OpenFile, caption, filter, startPath, QMessageBox::NoIcon }).Path;
     return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
 }
 
 QString PickFolder(QWidget* parent, const QString& title, const QString& okCaption, const QString& startPath)
 {
     if (HasDialogHook())
-        return AskHook({DialogKind::PickFolder, title, {}, startPath, QMessageBox::NoIcon, {}, {okCaption}}).Path;
+        return AskHook({ DialogKind::PickFolder, title, {}, startPath, QMessageBox::NoIcon, {}, { okCaption } }).Path;
     QFileDialog dialog(parent, title, startPath);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

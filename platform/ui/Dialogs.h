@@ -2,8 +2,8 @@
 // Message boxes and file pickers, each with a seam: when a test sets the hook, the
 // request is handed to it and its answer returned, and no dialog is shown.
 
-#include <QMessageBox>
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -14,15 +14,16 @@
 
 class QWidget;
 
-namespace ui {
+namespace ui
+{
 
 enum class DialogKind { Message, OpenFile, PickFolder };
 
 struct DialogRequest {
     DialogKind Kind = DialogKind::Message;
     QString Caption;
-    QString Text;               // message text, or the file filter of an open dialog
-    QString StartPath;          // start folder or file of a picker
+    QString Text; // message text, or the file filter of an open dialog
+    QString StartPath; // start folder or file of a picker
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     // A message box's buttons in the order they were created (NoButton for one that is
     // not a standard button), their captions as shown (a folder picker's OK caption), and
@@ -33,8 +34,8 @@ struct DialogRequest {
 };
 
 struct DialogAnswer {
-    int Button = QMessageBox::Ok;  // the button pressed (a QMessageBox::StandardButton)
-    QString Path;                 // the picker's choice; empty for Cancel
+    int Button = QMessageBox::Ok; // the button pressed (a QMessageBox::StandardButton)
+    QString Path; // the picker's choice; empty for Cancel
 };
 
 using DialogHook = std::function<DialogAnswer(const DialogRequest&)>;
@@ -47,15 +48,13 @@ DialogAnswer AskHook(const DialogRequest& request);
 
 // A modal message box; returns the button pressed.
 int MessageBox(QWidget* parent, const QString& text, const QString& caption,
-    QMessageBox::Icon icon = QMessageBox::Information,
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    QMessageBox::Icon icon = QMessageBox::Information, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // The program's default error box for a failure no handler caught; the program goes on.
 void ShowErrorBox(const QString& text);
 
 // Runs a handler; a std::exception it raises is shown in the error box.
-template <class F>
-void SafeCall(F&& handler)
+template <class F> void SafeCall(F&& handler)
 {
     try {
         std::forward<F>(handler)();
@@ -66,11 +65,9 @@ void SafeCall(F&& handler)
 
 // The handler as the framework runs it, for connect() and the components' callbacks:
 // the arguments are passed on, and a std::exception it raises is shown in the error box.
-template <class F>
-auto Guarded(F handler)
+template <class F> auto Guarded(F handler)
 {
-    return [handler = std::move(handler)](auto&&... args) -> void
-        requires std::invocable<const F&, decltype(args)...>
+    return [handler = std::move(handler)](auto&&... args) -> void requires std::invocable<const F&, decltype(args)...>
     {
         SafeCall([&] { handler(std::forward<decltype(args)>(args)...); });
     };

@@ -4,7 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace ui {
+namespace ui
+{
 
 void CentreOver(QWidget* window, const QWidget* owner)
 {

@@ -3,7 +3,8 @@
 
 class QWidget;
 
-namespace ui {
+namespace ui
+{
 
 // Moves window so that it is centred over owner's frame; over the screen's free area
 // when there is no owner or it is not shown.

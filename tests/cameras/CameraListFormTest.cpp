@@ -269,7 +269,8 @@ TEST_F(CameraListFormTest, RowsFollowTheWindowsOwnReadingRules)
 
 TEST_F(CameraListFormTest, SaveWritesSixKeyedFieldsAndReloadsTheList)
 {
-    Start(Bom + "\r\nAlias=Upper|url=u\r\n alias= a |url= b \r\nalias=s|url=|host=|port=|login=|password=|still1;still2\r\n");
+    Start(Bom
+        + "\r\nAlias=Upper|url=u\r\n alias= a |url= b \r\nalias=s|url=|host=|port=|login=|password=|still1;still2\r\n");
     Main->TimerCamLoad->stop();
     Show();
     List->ButtonSave->click();
@@ -355,9 +356,8 @@ TEST_F(CameraListFormTest, AfterSaveTheStartSequenceShowsTheSavedCamerasAfterThe
     Start(Bom + "alias=Yard|url=http://127.0.0.1:1/|host=|port=|login=|password=\r\n");
     FormDetectionSettings = new TFormDetectionSettings(Main.get(), Main.get());
     SetStartWindowsCreated(true);
-    const auto startSequenceRan = [&] {
-        return QTest::qWaitFor([&] { return !Main->TimerCamLoad->isActive(); }, 10000);
-    };
+    const auto startSequenceRan
+        = [&] { return QTest::qWaitFor([&] { return !Main->TimerCamLoad->isActive(); }, 10000); };
     ASSERT_TRUE(startSequenceRan());
     EXPECT_EQ(Choice(), QStringList({ "Cam A", "Yard" }));
 
@@ -431,8 +431,8 @@ TEST_F(CameraListFormTest, EditChangesTheTopMostSelectedRowOnly)
             d.Button1->click();
         }));
     EXPECT_EQ(Rows(),
-        std::vector<Row>({ { "r0", "", "", "", "", "" }, edited, { "r2", "", "", "", "", "" },
-            { "r3", "", "", "", "", "" } }));
+        std::vector<Row>(
+            { { "r0", "", "", "", "", "" }, edited, { "r2", "", "", "", "", "" }, { "r3", "", "", "", "", "" } }));
 
     // Esc cancels without a change.
     SelectRows({ 0 });
@@ -528,8 +528,7 @@ TEST_F(CameraListFormTest, FailedWriteShowsTheErrorAndChangesNothingSoSaveCanBeR
     const QString moved = Folders.Root.path() + "/list.moved";
     const Blocker blockers[] = {
         { "read-only data folder", [&] { QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner); },
-            [&] { QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); },
-            true },
+            [&] { QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }, true },
         // Even the superuser cannot put a file where a folder is.
         { "list.txt is a folder",
             [&] {
@@ -562,8 +561,8 @@ TEST_F(CameraListFormTest, FailedWriteShowsTheErrorAndChangesNothingSoSaveCanBeR
     }
 
     List->ButtonSave->click();
-    EXPECT_EQ(CameraListLines, QStringList({ "alias=kept|url=|host=|port=|login=|password=",
-                                   "alias=new|url=|host=|port=|login=|password=" }));
+    EXPECT_EQ(CameraListLines,
+        QStringList({ "alias=kept|url=|host=|port=|login=|password=", "alias=new|url=|host=|port=|login=|password=" }));
     EXPECT_TRUE(Main->TimerCamLoad->isActive());
 }
 

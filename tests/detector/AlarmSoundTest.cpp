@@ -12,7 +12,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 using audiotest::DiskOutput;
@@ -21,7 +22,8 @@ using audiotest::Segment;
 constexpr uint64_t Tick = 4410; // 100 ms of output
 
 // The window's side of the alarm sound, opened up for the test.
-class Alarm : public TAlarmSound {
+class Alarm : public TAlarmSound
+{
 public:
     using TAlarmSound::Channel;
     using TAlarmSound::FreeAudio;
@@ -29,7 +31,8 @@ public:
     using TAlarmSound::PlayAlarmSound;
 };
 
-class AlarmSound : public ::testing::Test {
+class AlarmSound : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -84,8 +87,8 @@ TEST_F(AlarmSound, EveryTickAddsACopyThatPlaysToItsEnd)
 
     const auto heard = audiotest::ListenTo(out);
     EXPECT_GE(heard.silenceBefore, Tick);
-    const std::vector<Segment> expected{{L, Tick}, {int16_t(2 * L), Tick}, {int16_t(3 * L), 22050 - 2 * Tick},
-        {int16_t(2 * L), Tick}, {L, Tick}};
+    const std::vector<Segment> expected { { L, Tick }, { int16_t(2 * L), Tick }, { int16_t(3 * L), 22050 - 2 * Tick },
+        { int16_t(2 * L), Tick }, { L, Tick } };
     ASSERT_EQ(heard.then.size(), 6u);
     EXPECT_EQ(std::vector<Segment>(heard.then.begin(), heard.then.begin() + 5), expected);
     EXPECT_EQ(heard.then[5].value, 0);
@@ -135,13 +138,13 @@ TEST_F(AlarmSound, ReopeningTheOutputSilencesAllCopies)
 
     const auto before = audiotest::ListenTo(first);
     ASSERT_EQ(before.then.size(), 3u);
-    EXPECT_EQ(before.then[0], (Segment{L, Tick}));
-    EXPECT_EQ(before.then[1], (Segment{int16_t(2 * L), Tick}));
+    EXPECT_EQ(before.then[0], (Segment { L, Tick }));
+    EXPECT_EQ(before.then[1], (Segment { int16_t(2 * L), Tick }));
     EXPECT_EQ(before.then[2].value, 0);
     const auto after = audiotest::ListenTo(second);
     EXPECT_GE(after.silenceBefore, Tick);
     ASSERT_EQ(after.then.size(), 2u);
-    EXPECT_EQ(after.then[0], (Segment{L, 22050}));
+    EXPECT_EQ(after.then[0], (Segment { L, 22050 }));
     EXPECT_EQ(after.then[1].value, 0);
 }
 
@@ -157,7 +160,7 @@ TEST_F(AlarmSound, AMissingFileIsSilence)
     ASSERT_NE(playing, 0u);
     ASSERT_TRUE(QFile::remove(sound));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
-    const QString names[] = {sound, QString(), dir.filePath("folder.wav"), dir.filePath("never.wav")};
+    const QString names[] = { sound, QString(), dir.filePath("folder.wav"), dir.filePath("never.wav") };
     for (const QString& name : names) {
         alarm.PlayAlarmSound(name);
         EXPECT_EQ(alarm.Channel, playing) << name.toStdString();
@@ -184,14 +187,14 @@ TEST_F(AlarmSound, AFileThatIsNotAudioGoesToTheSystemPlayer)
     EXPECT_EQ(alarm.Channel, 0u);
     auto starts = player.Starts(1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].mid(1), (QStringList{"--", notAudio}));
+    EXPECT_EQ(starts[0].mid(1), (QStringList { "--", notAudio }));
     const qint64 firstPid = starts[0].value(0).toLongLong();
     EXPECT_TRUE(audiotest::ProcessExists(firstPid));
 
     alarm.PlayAlarmSound(notAudio);
     starts = player.Starts(2);
     ASSERT_EQ(starts.size(), 2u);
-    EXPECT_EQ(starts[1].mid(1), (QStringList{"--", notAudio}));
+    EXPECT_EQ(starts[1].mid(1), (QStringList { "--", notAudio }));
     EXPECT_FALSE(audiotest::ProcessExists(firstPid));
 }
 
@@ -207,7 +210,7 @@ TEST_F(AlarmSound, WithoutOutputEverySoundGoesToTheSystemPlayer)
     EXPECT_EQ(alarm.Channel, 0u);
     const auto starts = player.Starts(1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].mid(1), (QStringList{"--", sound}));
+    EXPECT_EQ(starts[0].mid(1), (QStringList { "--", sound }));
     alarm.FreeAudio();
     alarm.FreeAudio();
     EXPECT_EQ(alarm.Channel, 0u);

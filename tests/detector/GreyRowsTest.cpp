@@ -54,13 +54,16 @@ TEST(GreyRows, EveryKernelSetGivesThePlainSums)
             std::vector<uint8_t> cur(src.size() + 8, 0xAB);
             std::vector<uint16_t> curSums = start;
             std::vector<uint16_t> lastSums = start;
-            k.SwapInRow(src.data() + ptrdiff_t { offset } * 4, cur.data(), last.data(), curSums.data(), lastSums.data(), n);
+            k.SwapInRow(
+                src.data() + ptrdiff_t { offset } * 4, cur.data(), last.data(), curSums.data(), lastSums.data(), n);
             EXPECT_EQ(curSums, want) << "SwapInRow n=" << n;
             EXPECT_EQ(lastSums, wantLast) << "SwapInRow n=" << n;
             for (size_t i = 0; i < cur.size(); ++i) {
                 const bool copied = i < static_cast<size_t>(n) * 4;
-                ASSERT_EQ(cur[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : 0xAB) << "n=" << n << " byte " << i;
-                ASSERT_EQ(last[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : oldLast[i]) << "n=" << n << " byte " << i;
+                ASSERT_EQ(cur[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : 0xAB)
+                    << "n=" << n << " byte " << i;
+                ASSERT_EQ(last[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : oldLast[i])
+                    << "n=" << n << " byte " << i;
             }
         }
     }

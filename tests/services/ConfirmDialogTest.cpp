@@ -1,5 +1,5 @@
-#include "platform/ui/Dialogs.h"
 #include "services/ConfirmDialog.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/QtTestEnv.h"
 
 #include <QApplication>
@@ -12,9 +12,11 @@
 #include <functional>
 #include <optional>
 
-namespace {
+namespace
+{
 
-class ConfirmDialogTest : public ::testing::Test {
+class ConfirmDialogTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { testenv::App(); }
     void TearDown() override { testenv::RefuseDialogs(); }
@@ -24,38 +26,38 @@ protected:
     {
         ui::SetDialogHook([&](const ui::DialogRequest& r) {
             seen = r;
-            return ui::DialogAnswer{answer, {}};
+            return ui::DialogAnswer { answer, {} };
         });
-        return ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation, TDialogButton::Yes | TDialogButton::No,
-            "Bestätigung", captions);
+        return ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation,
+            TDialogButton::Yes | TDialogButton::No, "Bestätigung", captions);
     }
 };
 
 TEST_F(ConfirmDialogTest, CaptionsGoToTheButtonsInCreationOrder)
 {
     ui::DialogRequest seen;
-    EXPECT_EQ(ask({"Ja", "Nein"}, seen, QMessageBox::Yes), 6);
+    EXPECT_EQ(ask({ "Ja", "Nein" }, seen, QMessageBox::Yes), 6);
     EXPECT_EQ(seen.Caption, "Bestätigung");
     EXPECT_EQ(seen.Text, "Anwendung neu starten?");
     EXPECT_EQ(seen.Icon, QMessageBox::Question);
-    EXPECT_EQ(seen.Buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
-    EXPECT_EQ(seen.ButtonTexts, (QStringList{"Ja", "Nein"}));
+    EXPECT_EQ(seen.Buttons, (QList<QMessageBox::StandardButton> { QMessageBox::Yes, QMessageBox::No }));
+    EXPECT_EQ(seen.ButtonTexts, (QStringList { "Ja", "Nein" }));
     EXPECT_EQ(seen.DefaultButton, QMessageBox::Yes);
 
-    EXPECT_EQ(ask({"Ja", "Nein"}, seen, QMessageBox::No), 7);
+    EXPECT_EQ(ask({ "Ja", "Nein" }, seen, QMessageBox::No), 7);
 
-    const QStringList captions{"Ja"};
+    const QStringList captions { "Ja" };
     EXPECT_EQ(ask(captions, seen, QMessageBox::Yes), 6);
     ASSERT_EQ(seen.ButtonTexts.size(), 2);
     EXPECT_EQ(seen.ButtonTexts[0], "Ja");
     EXPECT_NE(seen.ButtonTexts[1], "Ja") << "No keeps the platform's caption";
     EXPECT_FALSE(seen.ButtonTexts[1].isEmpty());
-    EXPECT_EQ(captions, QStringList{"Ja"});
+    EXPECT_EQ(captions, QStringList { "Ja" });
 
-    EXPECT_EQ(ask({"Ja", "Nein", "Vielleicht"}, seen, QMessageBox::Yes), 6);
-    EXPECT_EQ(seen.ButtonTexts, (QStringList{"Ja", "Nein"}));
+    EXPECT_EQ(ask({ "Ja", "Nein", "Vielleicht" }, seen, QMessageBox::Yes), 6);
+    EXPECT_EQ(seen.ButtonTexts, (QStringList { "Ja", "Nein" }));
 
-    EXPECT_NE(ask({"Ja", "Nein"}, seen, QMessageBox::Escape), 6) << "closed some other way";
+    EXPECT_NE(ask({ "Ja", "Nein" }, seen, QMessageBox::Escape), 6) << "closed some other way";
 }
 
 // The fixed order decides, not the order of the set; OK is the default when present.
@@ -64,16 +66,17 @@ TEST_F(ConfirmDialogTest, ButtonOrderAndDefault)
     ui::DialogRequest seen;
     ui::SetDialogHook([&](const ui::DialogRequest& r) {
         seen = r;
-        return ui::DialogAnswer{QMessageBox::Cancel, {}};
+        return ui::DialogAnswer { QMessageBox::Cancel, {} };
     });
     const int result = ConfirmDialog("?", TDialogType::Warning,
         TDialogButton::Close | TDialogButton::Cancel | TDialogButton::OK | TDialogButton::Retry | TDialogButton::Yes,
-        "c", {"1", "2", "3"});
+        "c", { "1", "2", "3" });
     EXPECT_EQ(result, ModalResult::Cancel);
     EXPECT_EQ(seen.Icon, QMessageBox::Warning);
-    EXPECT_EQ(seen.Buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::Ok,
-                                QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Close}));
-    EXPECT_EQ(seen.ButtonTexts.mid(0, 3), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(seen.Buttons,
+        (QList<QMessageBox::StandardButton> {
+            QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Close }));
+    EXPECT_EQ(seen.ButtonTexts.mid(0, 3), (QStringList { "1", "2", "3" }));
     EXPECT_EQ(seen.DefaultButton, QMessageBox::Ok);
 
     ConfirmDialog("?", TDialogType::Error, TDialogButton::Retry | TDialogButton::Abort, "c", {});
@@ -85,7 +88,7 @@ TEST_F(ConfirmDialogTest, ButtonOrderAndDefault)
 TEST_F(ConfirmDialogTest, ClickingTheRealButton)
 {
     ui::SetDialogHook(nullptr);
-    for (const auto& [label, expected] : {std::pair{"Ja", 6}, std::pair{"Nein", 7}}) {
+    for (const auto& [label, expected] : { std::pair { "Ja", 6 }, std::pair { "Nein", 7 } }) {
         std::optional<QString> title;
         int tries = 0;
         QTimer timer;
@@ -108,7 +111,7 @@ TEST_F(ConfirmDialogTest, ClickingTheRealButton)
         });
         timer.start();
         const int result = ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation,
-            TDialogButton::Yes | TDialogButton::No, "Bestätigung", {"Ja", "Nein"});
+            TDialogButton::Yes | TDialogButton::No, "Bestätigung", { "Ja", "Nein" });
         EXPECT_EQ(result, expected) << label;
         EXPECT_EQ(title.value_or(""), "Bestätigung");
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone";

@@ -9,17 +9,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // A program folder of its own with a "Languages" folder built by each test, and the
 // user's interface language German (Germany), 1031.
-class Translation : public ::testing::Test {
+class Translation : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(program.isValid());
         qputenv("SKERROW_PROGRAM_DIR", QFile::encodeName(program.path()));
-        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        for (const char* v : { "LANGUAGE", "LC_ALL", "LC_MESSAGES" })
             unsetenv(v);
         setenv("LANG", "de_DE.UTF-8", 1);
     }
@@ -58,20 +60,21 @@ TEST_F(Translation, WithoutALanguagesFolderEveryKeyComesBack)
 // what stands before ".lang.txt" in exactly that case.
 TEST_F(Translation, ListsLanguageFilesAndNamesTheirLanguages)
 {
-    for (const char* name : {"German.lang.txt", "French.LANG.TXT", "Dutchlang.txt", "lang.txt", ".Hidden.lang.txt",
-             "notes.txt", "Spanish.lang.txt.bak", "Italian.lang.tx"})
+    for (const char* name : { "German.lang.txt", "French.LANG.TXT", "Dutchlang.txt", "lang.txt", ".Hidden.lang.txt",
+             "notes.txt", "Spanish.lang.txt.bak", "Italian.lang.tx" })
         write(name, "{Yes}x\n");
     ASSERT_TRUE(QDir(languages()).mkdir("Folder.lang.txt"));
     LoadLanguage("");
     QStringList listed = LanguageFileList;
     listed.sort();
-    EXPECT_EQ(listed, (QStringList{".Hidden.lang.txt", "Dutchlang.txt", "French.LANG.TXT", "German.lang.txt", "lang.txt"}));
+    EXPECT_EQ(listed,
+        (QStringList { ".Hidden.lang.txt", "Dutchlang.txt", "French.LANG.TXT", "German.lang.txt", "lang.txt" }));
 
     const struct {
         const char* file;
         const char* language;
-    } names[] = {{"German.lang.txt", "German"}, {"French.LANG.TXT", ""}, {"Dutchlang.txt", ""},
-        {"a.lang.txt.lang.txt", "a"}, {".lang.txt", ""}};
+    } names[] = { { "German.lang.txt", "German" }, { "French.LANG.TXT", "" }, { "Dutchlang.txt", "" },
+        { "a.lang.txt.lang.txt", "a" }, { ".lang.txt", "" } };
     for (const auto& n : names)
         EXPECT_EQ(LanguageNameOfFile(n.file), n.language) << n.file;
 }
@@ -102,19 +105,19 @@ TEST_F(Translation, CodeTableRules)
         const char* table;
         const char* language; // nullptr: no language
     } cases[] = {
-        {"01031,German.lang.txt\n", nullptr},
-        {"0x407,German.lang.txt\n$407,German.lang.txt\n", nullptr},
-        {"1031,Missing.lang.txt\n1031,German.lang.txt\n", nullptr},
-        {"1031 German.lang.txt\n1031,German.lang.txt\n", "German"},
-        {"1031,German.lang.txt,\n", nullptr},
-        {"1031,Ger,man.lang.txt\n", "Ger,man"},
-        {"1031,über.lang.txt\n", nullptr},
-        {"1031,Über.lang.txt", "Über"},
-        {"1031,\n1031,German.lang.txt\n", nullptr},
-        {"\xEF\xBB\xBF"
-         "1031,German.lang.txt\n",
-            "German"},
-        {"", nullptr},
+        { "01031,German.lang.txt\n", nullptr },
+        { "0x407,German.lang.txt\n$407,German.lang.txt\n", nullptr },
+        { "1031,Missing.lang.txt\n1031,German.lang.txt\n", nullptr },
+        { "1031 German.lang.txt\n1031,German.lang.txt\n", "German" },
+        { "1031,German.lang.txt,\n", nullptr },
+        { "1031,Ger,man.lang.txt\n", "Ger,man" },
+        { "1031,über.lang.txt\n", nullptr },
+        { "1031,Über.lang.txt", "Über" },
+        { "1031,\n1031,German.lang.txt\n", nullptr },
+        { "\xEF\xBB\xBF"
+          "1031,German.lang.txt\n",
+            "German" },
+        { "", nullptr },
     };
     write("German.lang.txt", "{Yes}Ja\n");
     write("Ger,man.lang.txt", "{Yes}Ja\n");
@@ -140,7 +143,7 @@ TEST_F(Translation, CodeTableEncodings)
         le.append(char(u & 0xFF)).append(char(u >> 8));
         be.append(char(u >> 8)).append(char(u & 0xFF));
     }
-    for (const QByteArray& table : {le, be}) {
+    for (const QByteArray& table : { le, be }) {
         write("LanguageCodes.csv", table);
         LoadLanguage("");
         EXPECT_EQ(LanguageName, "German");
@@ -166,16 +169,17 @@ TEST_F(Translation, AGivenNameNeedsNoTable)
 
 TEST_F(Translation, LookupRules)
 {
-    write("German.lang.txt", "\xEF\xBB\xBF{Yes}Ja\r\n"
-                             "{Yes}Jawohl\r\n"
-                             " {No}Nein\n"
-                             "{no}nein\n"
-                             "{OK}\r"
-                             "{Send}Senden   \n"
-                             "{Info}a {b} c\n"
-                             "# {Copy}Kopieren\n"
-                             "{INFO:Translated By}Anna, Bert\n"
-                             "{Select All}Alles auswählen");
+    write("German.lang.txt",
+        "\xEF\xBB\xBF{Yes}Ja\r\n"
+        "{Yes}Jawohl\r\n"
+        " {No}Nein\n"
+        "{no}nein\n"
+        "{OK}\r"
+        "{Send}Senden   \n"
+        "{Info}a {b} c\n"
+        "# {Copy}Kopieren\n"
+        "{INFO:Translated By}Anna, Bert\n"
+        "{Select All}Alles auswählen");
     write("LanguageCodes.csv", "1031,German.lang.txt");
     LoadLanguage("");
     ASSERT_TRUE(loaded());
@@ -184,16 +188,16 @@ TEST_F(Translation, LookupRules)
         const char* translated;
         const char* lookedUp;
     } cases[] = {
-        {"Yes", "Ja", "Ja"},                 // the byte-order mark is skipped; the first line wins
-        {"No", "No", "No"},                  // nothing may stand before the brace
-        {"no", "nein", "nein"},              // keys are case-sensitive
-        {"OK", "OK", ""},                    // an empty entry
-        {"Send", "Senden   ", "Senden   "},  // trailing blanks belong to the text
-        {"Info", "a {b} c", "a {b} c"},      // everything after the first closing brace
-        {"Copy", "Copy", "Copy"},            // other lines are comments
-        {"INFO:Translated By", "Anna, Bert", "Anna, Bert"},
-        {"Select All", "Alles auswählen", "Alles auswählen"}, // the last line needs no line break
-        {"Yes}Ja", "Yes}Ja", "Yes}Ja"},
+        { "Yes", "Ja", "Ja" }, // the byte-order mark is skipped; the first line wins
+        { "No", "No", "No" }, // nothing may stand before the brace
+        { "no", "nein", "nein" }, // keys are case-sensitive
+        { "OK", "OK", "" }, // an empty entry
+        { "Send", "Senden   ", "Senden   " }, // trailing blanks belong to the text
+        { "Info", "a {b} c", "a {b} c" }, // everything after the first closing brace
+        { "Copy", "Copy", "Copy" }, // other lines are comments
+        { "INFO:Translated By", "Anna, Bert", "Anna, Bert" },
+        { "Select All", "Alles auswählen", "Alles auswählen" }, // the last line needs no line break
+        { "Yes}Ja", "Yes}Ja", "Yes}Ja" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TranslateText(c.key), QString::fromUtf8(c.translated)) << c.key;
@@ -208,11 +212,11 @@ TEST_F(Translation, AFileThatIsNotUtf8Raises)
 {
     write("LanguageCodes.csv", "1031,German.lang.txt");
     const QByteArray bad[] = {
-        "{Yes}J\xE4\n",             // Latin-1
-        "{Yes}\xC3\x28\n",           // a broken sequence
-        "{Yes}\xC0\xAF\n",           // overlong
-        "{Yes}\xED\xA0\x80\n",       // a surrogate
-        "{Yes}Ja\xE2\x82",           // cut off at the end
+        "{Yes}J\xE4\n", // Latin-1
+        "{Yes}\xC3\x28\n", // a broken sequence
+        "{Yes}\xC0\xAF\n", // overlong
+        "{Yes}\xED\xA0\x80\n", // a surrogate
+        "{Yes}Ja\xE2\x82", // cut off at the end
         QByteArray("\xFF\xFE{\0Y\0", 6), // UTF-16
     };
     for (const QByteArray& bytes : bad) {

@@ -18,11 +18,13 @@
 
 extern char** environ;
 
-namespace audiotest {
+namespace audiotest
+{
 
 using namespace std::chrono_literals;
 
-namespace {
+namespace
+{
 
 // Found before any test replaces PATH with a fake player's folder.
 const QString ffmpegProgram = [] {
@@ -36,8 +38,8 @@ const QString ffmpegProgram = [] {
 // threads is refused under ThreadSanitizer.
 bool MakeSound(const QString& out, const QString& lavfiSource, const QStringList& outputOptions)
 {
-    QStringList args{ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-        lavfiSource};
+    QStringList args { ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+        lavfiSource };
     args << outputOptions << out;
     std::vector<QByteArray> bytes;
     for (const QString& a : args)
@@ -67,7 +69,7 @@ bool MakeSound(const QString& out, const QString& lavfiSource, const QStringList
 bool MakeLevelWav(const QString& out, double seconds, double level)
 {
     const QString source = QString("aevalsrc=%1|%1:s=44100:d=%2").arg(level).arg(seconds);
-    return MakeSound(out, source, {"-c:a", "pcm_s16le", "-ac", "2", "-ar", "44100"});
+    return MakeSound(out, source, { "-c:a", "pcm_s16le", "-ac", "2", "-ar", "44100" });
 }
 
 int16_t LevelSample(double level)
@@ -80,13 +82,13 @@ std::vector<Segment> Listen(const std::vector<int16_t>& s)
     std::vector<Segment> runs;
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
         if (s[i] != s[i + 1]) {
-            runs.push_back({INT16_MIN, 1}); // the channels differ: never expected
+            runs.push_back({ INT16_MIN, 1 }); // the channels differ: never expected
             continue;
         }
         if (!runs.empty() && runs.back().value == s[i])
             ++runs.back().frames;
         else
-            runs.push_back({s[i], 1});
+            runs.push_back({ s[i], 1 });
     }
     return runs;
 }

@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-namespace audiotest {
+namespace audiotest
+{
 
 // Runs ffmpeg (no shell) to write `out` from a lavfi source; false when it failed.
 bool MakeSound(const QString& out, const QString& lavfiSource, const QStringList& outputOptions = {});
@@ -45,7 +46,8 @@ std::vector<int16_t> ReadRendered(const QString& file);
 
 // Sets SDL to render into a file without pacing, and holds the mixer at frame 0 so
 // that nothing is rendered until the test moves the hold on.
-class DiskOutput {
+class DiskOutput
+{
 public:
     explicit DiskOutput(const QString& file);
     ~DiskOutput();
@@ -60,7 +62,8 @@ public:
 
 // A fake "paplay" (or another name) in a folder that becomes the whole PATH. Each start
 // appends its process id and its arguments to a log, then sleeps like a playing sound.
-class FakePlayer {
+class FakePlayer
+{
 public:
     explicit FakePlayer(const QString& name = "paplay");
     ~FakePlayer();

@@ -13,13 +13,15 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 using audiotest::DiskOutput;
 using audiotest::Segment;
 
-class Bass : public ::testing::Test {
+class Bass : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -108,7 +110,7 @@ TEST_F(Bass, PlayedOutStreamFreesItself)
     const auto heard = audiotest::ListenTo(rendered);
     EXPECT_GE(heard.silenceBefore, 4410u);
     ASSERT_EQ(heard.then.size(), 2u);
-    EXPECT_EQ(heard.then[0], (Segment{audiotest::LevelSample(), length}));
+    EXPECT_EQ(heard.then[0], (Segment { audiotest::LevelSample(), length }));
     EXPECT_EQ(heard.then[1].value, 0);
 }
 
@@ -117,7 +119,7 @@ TEST_F(Bass, FreeSilencesEverythingAtOnce)
     DiskOutput out(rendered);
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
     const HSTREAM kept = create(sound, 0);
-    for (HSTREAM h : {kept, create(sound), create(sound)})
+    for (HSTREAM h : { kept, create(sound), create(sound) })
         ASSERT_TRUE(BASS_ChannelPlay(h, false));
     ASSERT_TRUE(decoded());
     ASSERT_TRUE(DiskOutput::RenderTo(5000));
@@ -129,7 +131,7 @@ TEST_F(Bass, FreeSilencesEverythingAtOnce)
     // Three copies summed up to the free, then silence.
     const auto heard = audiotest::ListenTo(rendered);
     ASSERT_EQ(heard.then.size(), 2u);
-    EXPECT_EQ(heard.then[0], (Segment{int16_t(3 * audiotest::LevelSample()), 5000}));
+    EXPECT_EQ(heard.then[0], (Segment { int16_t(3 * audiotest::LevelSample()), 5000 }));
     EXPECT_EQ(heard.then[1].value, 0);
 
     // Opened again, the output holds nothing of them.
@@ -187,7 +189,8 @@ TEST_F(Bass, AChangedFileIsDecodedAgain)
     for (const Segment& r : audiotest::Listen(audiotest::ReadRendered(rendered)))
         if (r.value != 0)
             heard.push_back(r);
-    EXPECT_EQ(heard, (std::vector<Segment>{{audiotest::LevelSample(0.1), 11025}, {audiotest::LevelSample(0.2), 4410}}));
+    EXPECT_EQ(heard,
+        (std::vector<Segment> { { audiotest::LevelSample(0.1), 11025 }, { audiotest::LevelSample(0.2), 4410 } }));
 }
 
 // A long file: a copy plays from its first block before the rest is decoded, each copy
@@ -223,11 +226,11 @@ TEST_F(Bass, CopiesOfALongSoundStartAtOnceAndPlayThroughWithOnlyTheHeadHeld)
     const auto heard = audiotest::ListenTo(rendered);
     const int16_t level = audiotest::LevelSample();
     ASSERT_EQ(heard.then.size(), 4u);
-    EXPECT_EQ(heard.then[0], (Segment{level, Second}));
+    EXPECT_EQ(heard.then[0], (Segment { level, Second }));
     EXPECT_EQ(heard.then[1].value, int16_t(2 * level));
     // (The file's length is its duration in whole frames, give or take one.)
     EXPECT_NEAR(double(heard.then[1].frames), double(Length - Second), 1.0);
-    EXPECT_EQ(heard.then[2], (Segment{level, Second}));
+    EXPECT_EQ(heard.then[2], (Segment { level, Second }));
     EXPECT_EQ(heard.then[3].value, 0);
 }
 

@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 double rms(const std::vector<int16_t>& s)
 {
@@ -29,12 +30,12 @@ TEST(Decoder, DecodesEveryPickerFormatToStereo44100)
         QStringList options;
     };
     const Case cases[] = {
-        {"tone.wav", {}},
-        {"tone.mp3", {"-c:a", "libmp3lame"}},
-        {"tone.mp2", {"-c:a", "mp2"}},
-        {"tone.aiff", {}},
-        {"tone.ogg", {"-c:a", "libvorbis"}},
-        {"tone.m4a", {"-c:a", "aac"}},
+        { "tone.wav", {} },
+        { "tone.mp3", { "-c:a", "libmp3lame" } },
+        { "tone.mp2", { "-c:a", "mp2" } },
+        { "tone.aiff", {} },
+        { "tone.ogg", { "-c:a", "libvorbis" } },
+        { "tone.m4a", { "-c:a", "aac" } },
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -48,7 +49,8 @@ TEST(Decoder, DecodesEveryPickerFormatToStereo44100)
         // ffmpeg's sine source has amplitude 1/8: RMS 0.088 in each channel.
         EXPECT_NEAR(rms(s), 0.125 / std::sqrt(2.0), 0.02) << c.name;
         ASSERT_GE(s.size(), 2u);
-        EXPECT_EQ(s[s.size() / 2 & ~size_t(1)], s[(s.size() / 2 & ~size_t(1)) + 1]) << c.name << ": mono is on both sides";
+        EXPECT_EQ(s[s.size() / 2 & ~size_t(1)], s[(s.size() / 2 & ~size_t(1)) + 1])
+            << c.name << ": mono is on both sides";
     }
 }
 
@@ -62,7 +64,7 @@ TEST(Decoder, RefusesWhatIsNotPlayableAudio)
         return QFile::encodeName(f.fileName()).toStdString();
     };
     const QString picture = dir.filePath("picture.png");
-    ASSERT_TRUE(audiotest::MakeSound(picture, "color=c=red:s=16x16:d=0.04", {"-frames:v", "1"}));
+    ASSERT_TRUE(audiotest::MakeSound(picture, "color=c=red:s=16x16:d=0.04", { "-frames:v", "1" }));
     const std::string files[] = {
         write("notes.mp3", "These are not the sounds you are looking for.\n"),
         write("empty.wav", ""),

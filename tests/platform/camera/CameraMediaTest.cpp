@@ -95,7 +95,8 @@ TEST_F(CameraMedia, MissingAndBrokenFilesEndWithAnError)
 }
 
 // GStreamer's RTSP server in a child process; skipped with the reason when it cannot run.
-class RtspServer {
+class RtspServer
+{
 public:
     bool Start(const QStringList& args, QString& reason)
     {

@@ -21,7 +21,8 @@ int ThreadCount()
 #include <thread>
 #include <unistd.h>
 
-namespace camtest {
+namespace camtest
+{
 
 Child::Child(const std::vector<std::string>& argv)
 {

@@ -93,12 +93,14 @@ int ThreadCount();
 
 } // namespace camtest
 
-namespace camtest {
+namespace camtest
+{
 
 // A child program started with fork and exec (no shell), its standard input and
 // output on pipes. Qt's process class starts children in a way the thread checker
 // cannot follow, so the tests use this.
-class Child {
+class Child
+{
 public:
     Child(const std::vector<std::string>& argv);
     ~Child(); // closes its input, waits a bounded time, then kills it

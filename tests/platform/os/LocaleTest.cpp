@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct Case {
     const char* locale;
@@ -18,18 +19,45 @@ struct Case {
 TEST(Locale, LanguageIdsOfTheTranslatedLanguages)
 {
     const Case cases[] = {
-        {"en_US.UTF-8", 1033}, {"en_GB.UTF-8", 2057}, {"de_DE.UTF-8", 1031}, {"de_CH.UTF-8", 2055},
-        {"de_AT.UTF-8", 3079}, {"fr_FR.UTF-8", 1036}, {"tr_TR.UTF-8", 1055}, {"sq_AL.UTF-8", 1052},
-        {"ar_SA.UTF-8", 1025}, {"bg_BG.UTF-8", 1026}, {"zh_CN.UTF-8", 2052}, {"zh_TW.UTF-8", 1028},
-        {"cs_CZ.UTF-8", 1029}, {"nl_NL.UTF-8", 1043}, {"fi_FI.UTF-8", 1035}, {"el_GR.UTF-8", 1032},
-        {"he_IL.UTF-8", 1037}, {"hu_HU.UTF-8", 1038}, {"it_IT.UTF-8", 1040}, {"ja_JP.UTF-8", 1041},
-        {"ko_KR.UTF-8", 1042}, {"fa_IR.UTF-8", 1065}, {"pl_PL.UTF-8", 1045}, {"pt_BR.UTF-8", 1046},
-        {"pt_PT.UTF-8", 2070}, {"ro_RO.UTF-8", 1048}, {"ru_RU.UTF-8", 1049}, {"sl_SI.UTF-8", 1060},
-        {"es_ES.UTF-8", 3082}, {"sv_SE.UTF-8", 1053}, {"uk_UA.UTF-8", 1058}, {"vi_VN.UTF-8", 1066},
-        {"sk_SK.UTF-8", 1051}, {"nb_NO.UTF-8", 1044}, {"nn_NO.UTF-8", 2068}, {"ca_ES.UTF-8", 1027},
-        {"hi_IN.UTF-8", 1081},
+        { "en_US.UTF-8", 1033 },
+        { "en_GB.UTF-8", 2057 },
+        { "de_DE.UTF-8", 1031 },
+        { "de_CH.UTF-8", 2055 },
+        { "de_AT.UTF-8", 3079 },
+        { "fr_FR.UTF-8", 1036 },
+        { "tr_TR.UTF-8", 1055 },
+        { "sq_AL.UTF-8", 1052 },
+        { "ar_SA.UTF-8", 1025 },
+        { "bg_BG.UTF-8", 1026 },
+        { "zh_CN.UTF-8", 2052 },
+        { "zh_TW.UTF-8", 1028 },
+        { "cs_CZ.UTF-8", 1029 },
+        { "nl_NL.UTF-8", 1043 },
+        { "fi_FI.UTF-8", 1035 },
+        { "el_GR.UTF-8", 1032 },
+        { "he_IL.UTF-8", 1037 },
+        { "hu_HU.UTF-8", 1038 },
+        { "it_IT.UTF-8", 1040 },
+        { "ja_JP.UTF-8", 1041 },
+        { "ko_KR.UTF-8", 1042 },
+        { "fa_IR.UTF-8", 1065 },
+        { "pl_PL.UTF-8", 1045 },
+        { "pt_BR.UTF-8", 1046 },
+        { "pt_PT.UTF-8", 2070 },
+        { "ro_RO.UTF-8", 1048 },
+        { "ru_RU.UTF-8", 1049 },
+        { "sl_SI.UTF-8", 1060 },
+        { "es_ES.UTF-8", 3082 },
+        { "sv_SE.UTF-8", 1053 },
+        { "uk_UA.UTF-8", 1058 },
+        { "vi_VN.UTF-8", 1066 },
+        { "sk_SK.UTF-8", 1051 },
+        { "nb_NO.UTF-8", 1044 },
+        { "nn_NO.UTF-8", 2068 },
+        { "ca_ES.UTF-8", 1027 },
+        { "hi_IN.UTF-8", 1081 },
         // Abkhazian has no Windows identifier.
-        {"ab_GE.UTF-8", 0},
+        { "ab_GE.UTF-8", 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(os::LanguageIdOfLocale(c.locale), c.id) << c.locale;
@@ -40,17 +68,35 @@ TEST(Locale, LanguageIdsOfTheTranslatedLanguages)
 TEST(Locale, BareLanguagesModifiersAndSpellings)
 {
     const Case cases[] = {
-        {"de", 1031}, {"en", 1033}, {"pt", 1046}, {"zh", 2052}, {"fr", 1036}, {"es", 3082},
-        {"sr_RS", 10266}, {"sr_RS@latin", 9242}, {"sr@latin", 9242}, {"uz_UZ@cyrillic", 2115},
-        {"ca_ES@valencia", 2051}, {"de_DE@euro", 1031}, {"de_DE.ISO-8859-1", 1031}, {"de-CH", 2055},
-        {"de_ch.utf8", 2055}, {"DE_AT", 3079},
-        {"C", 0}, {"POSIX", 0}, {"", 0}, {"xx_YY", 0}, {"1_2", 0}, {"de_DE_EXTRA", 0},
+        { "de", 1031 },
+        { "en", 1033 },
+        { "pt", 1046 },
+        { "zh", 2052 },
+        { "fr", 1036 },
+        { "es", 3082 },
+        { "sr_RS", 10266 },
+        { "sr_RS@latin", 9242 },
+        { "sr@latin", 9242 },
+        { "uz_UZ@cyrillic", 2115 },
+        { "ca_ES@valencia", 2051 },
+        { "de_DE@euro", 1031 },
+        { "de_DE.ISO-8859-1", 1031 },
+        { "de-CH", 2055 },
+        { "de_ch.utf8", 2055 },
+        { "DE_AT", 3079 },
+        { "C", 0 },
+        { "POSIX", 0 },
+        { "", 0 },
+        { "xx_YY", 0 },
+        { "1_2", 0 },
+        { "de_DE_EXTRA", 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(os::LanguageIdOfLocale(c.locale), c.id) << c.locale;
 }
 
-class UserLanguage : public ::testing::Test {
+class UserLanguage : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -58,7 +104,7 @@ protected:
             unsetenv(v);
     }
     void set(const char* name, const char* value) { setenv(name, value, 1); }
-    static constexpr const char* vars[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    static constexpr const char* vars[] = { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" };
 };
 
 TEST_F(UserLanguage, FollowsGettextsOrder)
@@ -80,7 +126,7 @@ TEST_F(UserLanguage, FollowsGettextsOrder)
 
 TEST_F(UserLanguage, UnknownAndCLocalesAreEnglishUnitedStates)
 {
-    for (const char* locale : {"C", "POSIX", "C.UTF-8", "xx_YY.UTF-8", "ab_GE.UTF-8", "garbage"}) {
+    for (const char* locale : { "C", "POSIX", "C.UTF-8", "xx_YY.UTF-8", "ab_GE.UTF-8", "garbage" }) {
         set("LANG", locale);
         EXPECT_EQ(os::GetUserDefaultUILanguage(), 1033) << locale;
     }
@@ -92,8 +138,8 @@ TEST_F(UserLanguage, LocaleName)
     const struct {
         const char* locale;
         const char* name;
-    } cases[] = {{"de_CH.UTF-8", "de-CH"}, {"pt", "pt-BR"}, {"sr_RS@latin", "sr-RS"}, {"C.UTF-8", "en-US"},
-        {"xx_YY", "xx"}, {"garbage", "xx"}};
+    } cases[] = { { "de_CH.UTF-8", "de-CH" }, { "pt", "pt-BR" }, { "sr_RS@latin", "sr-RS" }, { "C.UTF-8", "en-US" },
+        { "xx_YY", "xx" }, { "garbage", "xx" } };
     for (const auto& c : cases) {
         set("LANG", c.locale);
         EXPECT_EQ(os::GetUserLocaleName().toStdString(), c.name) << c.locale;
