@@ -1,5 +1,7 @@
 #include "services/FeedbackRequest.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include "platform/os/Paths.h"
 #include "services/ServiceReply.h"
 #include "services/ServiceRequests.h"
@@ -49,17 +51,6 @@ bool IsValidEmail(const QString& Text)
     return Result > 0;
 }
 
-QString TrimControls(const QString& Text)
-{
-    qsizetype First = 0;
-    qsizetype Last = Text.size();
-    while (First < Last && Text[First].unicode() <= 32)
-        ++First;
-    while (Last > First && Text[Last - 1].unicode() <= 32)
-        --Last;
-    return Text.mid(First, Last - First);
-}
-
 QString PanelText(const QString& English, const QString& Shown)
 {
     return Shown == English ? English : English + " (" + Shown + ")";
@@ -95,7 +86,7 @@ bool FeedbackDelivered(const QStringList& ReplyLines)
     QString Joined;
     for (const QString& Line : ReplyLines)
         Joined += Line + "\r\n";
-    return TrimControls(Joined) == QLatin1String("OK");
+    return rtl::TrimControls(Joined) == QLatin1String("OK");
 }
 
 bool SendFeedbackRequest(const QStringList& Fields)

@@ -11,9 +11,6 @@
 // letters, digits and "-", ".", then labels ending in a letter or digit.
 bool IsValidEmail(const QString& Text);
 
-// The text without leading and trailing characters of codes 0 to 32.
-QString TrimControls(const QString& Text);
-
 // The English caption, with the shown caption in parentheses when it differs.
 QString PanelText(const QString& English, const QString& Shown);
 

@@ -1,5 +1,7 @@
 #include "services/feedback.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Placement.h"
@@ -275,7 +277,7 @@ void TFeedbackForm::BitBtn1Click(QObject*)
     // The memo's line breaks travel as CR LF, as a line break of a Windows text box does.
     QString Typed = Memo1->toPlainText();
     Typed.replace('\n', QLatin1String("\r\n"));
-    const QString Message = TrimControls(Typed);
+    const QString Message = rtl::TrimControls(Typed);
     if (Message.isEmpty()) {
         Memo1->setFocus();
         QApplication::beep();
@@ -283,7 +285,7 @@ void TFeedbackForm::BitBtn1Click(QObject*)
     }
     const QString Feedback = ComposeFeedbackText(Like, Panel4->Selected(), Dislike, Panel5->Selected(), Message);
 
-    const QString Email = TrimControls(Edit1->text());
+    const QString Email = rtl::TrimControls(Edit1->text());
     if (!Email.isEmpty() && !IsValidEmail(Email)) {
         Edit1->setFocus();
         ui::MessageBox(this, TranslateText(QStringLiteral("Invalid e-mail address!")),

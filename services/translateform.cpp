@@ -1,5 +1,7 @@
 #include "services/translateform.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
@@ -94,18 +96,6 @@ private:
     QComboBox* FCombo;
     TDrawItem FDraw;
 };
-
-// Blanks and control characters: everything up to U+0020.
-QString trimControls(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
 
 QFont tahoma(int pixels)
 {
@@ -277,7 +267,7 @@ void TTranslateForm::ComboBox1Change(QObject*)
     QStringList lines;
     if (!credits.isEmpty())
         for (const QString& piece : credits.split(u','))
-            lines << trimControls(piece);
+            lines << rtl::TrimControls(piece);
     RichEdit1->setPlainText(lines.join(u'\n'));
 }
 

@@ -18,17 +18,6 @@ namespace
 using namespace e2e;
 namespace fs = std::filesystem;
 
-bool HasWindow(const State& s, const std::string& title)
-{
-    const auto it = s.find("windows");
-    if (it == s.end())
-        return false;
-    for (const auto& t : SplitTabs(it->second))
-        if (t == title)
-            return true;
-    return false;
-}
-
 // A rectangle the seam's "geometry" verb wrote; empty when none came in time.
 QRect Geometry(Program& p, const std::string& target, const std::string& file)
 {

@@ -22,17 +22,6 @@ using skerrow::test::MakerTls;
 const std::string MainTitle = "Quelbar - Skerrow";
 const std::string FeedbackTitle = "Skerrow feedback";
 
-bool HasWindow(const State& s, const std::string& title)
-{
-    const auto it = s.find("windows");
-    if (it == s.end())
-        return false;
-    for (const auto& t : SplitTabs(it->second))
-        if (t == title)
-            return true;
-    return false;
-}
-
 std::map<QString, QString> FormFields(const std::string& body)
 {
     std::map<QString, QString> fields;

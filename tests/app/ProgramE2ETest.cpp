@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 const std::string Bom = "\xEF\xBB\xBF";
 const std::string MainTitle = "Quelbar - Skerrow";
 
-bool HasWindow(const State& s, const std::string& title)
-{
-    const auto it = s.find("windows");
-    if (it == s.end())
-        return false;
-    for (const auto& t : SplitTabs(it->second))
-        if (t == title)
-            return true;
-    return false;
-}
-
 std::string Value(const State& s, const std::string& key)
 {
     const auto it = s.find(key);

@@ -24,14 +24,6 @@ std::string Value(const State& s, const std::string& key)
     return it == s.end() ? std::string() : it->second;
 }
 
-bool HasWindow(const State& s, const std::string& title)
-{
-    for (const auto& t : SplitTabs(Value(s, "windows")))
-        if (t == title)
-            return true;
-    return false;
-}
-
 size_t SoundFrames(const Program& p)
 {
     std::error_code e;

@@ -240,6 +240,17 @@ Folders::~Folders()
     fs::remove_all(Root, ignored);
 }
 
+bool HasWindow(const State& s, const std::string& title)
+{
+    const auto it = s.find("windows");
+    if (it == s.end())
+        return false;
+    for (const auto& t : SplitTabs(it->second))
+        if (t == title)
+            return true;
+    return false;
+}
+
 std::vector<std::string> SplitTabs(const std::string& text)
 {
     std::vector<std::string> items;

@@ -95,6 +95,8 @@ public:
 
 using State = std::map<std::string, std::string>;
 std::vector<std::string> SplitTabs(const std::string& text);
+// Whether the state's windows line names a visible window of that title.
+bool HasWindow(const State& s, const std::string& title);
 
 // One run of the program.
 class Program
