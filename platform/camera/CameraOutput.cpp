@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void TCameraOutput::Publish(std::shared_ptr<const TRVMBitmap> frame)
+void TCameraOutput::Publish(const std::shared_ptr<const TRVMBitmap>& frame)
 {
     {
         std::lock_guard lock(FMutex);

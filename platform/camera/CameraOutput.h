@@ -23,7 +23,7 @@ class TCameraOutput
 {
 public:
     // Worker thread: the frame becomes the last picture and goes to every view.
-    void Publish(std::shared_ptr<const TRVMBitmap> frame);
+    void Publish(const std::shared_ptr<const TRVMBitmap>& frame);
     // An owned copy of the last picture; an empty picture before the first.
     std::unique_ptr<TRVMBitmap> Snapshot() const;
 

@@ -57,7 +57,7 @@ public:
                 return; // a frame the handler failed on is not shown
             }
         }
-        FJob.Output->Publish(std::move(frame));
+        FJob.Output->Publish(frame);
     }
 
 private:

@@ -98,7 +98,9 @@ std::vector<TV4l2Node> ListCaptureNodes()
     std::vector<TV4l2Node> nodes;
     for (const auto& [number, file] : candidates) {
         TV4l2Node node;
-        node.Path = dir + "/" + file;
+        node.Path = dir;
+        node.Path += "/";
+        node.Path += file;
         if (IsCaptureNode(node.Path, node.Name))
             nodes.push_back(std::move(node));
     }
