@@ -413,7 +413,8 @@ TEST_F(ProgramWithCamera, KeepsRunningWhenTheCameraDiesAndPlaysAgainWhenItIsBack
     auto p = StartPlaying("deadcamera");
     const int port = camera->Port();
     camera->Kill();
-    State s = p->WaitForStatus("Video stream error", 30s);
+    // The error comes once the reconnects (about half a minute of pauses) have failed.
+    State s = p->WaitForStatus("Video stream error", 120s);
     EXPECT_EQ(Value(s, "status"), "Video stream error") << "history: " << Value(s, "history");
     EXPECT_TRUE(p->Running());
     display.Screenshot(ShotPath("deadcamera-error"));
