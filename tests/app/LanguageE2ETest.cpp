@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string MainTitle = "Quelbar - Skerrow";
 
-std::string Value(const State& s, const std::string& key)
-{
-    const auto it = s.find(key);
-    return it == s.end() ? std::string() : it->second;
-}
-
 // A process this test did not start itself but must not leave behind.
 bool Gone(int pid)
 {

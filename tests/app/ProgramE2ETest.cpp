@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 const std::string Bom = "\xEF\xBB\xBF";
 const std::string MainTitle = "Quelbar - Skerrow";
 
-std::string Value(const State& s, const std::string& key)
-{
-    const auto it = s.find(key);
-    return it == s.end() ? std::string() : it->second;
-}
-
 class ProgramE2E : public ::testing::Test
 {
 protected:

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 const std::string MainTitle = "Quelbar - Skerrow";
 const std::string FailureBoxTitle = "Skerrow";
 
-std::string Value(const State& s, const std::string& key)
-{
-    const auto it = s.find(key);
-    return it == s.end() ? std::string() : it->second;
-}
-
 size_t SoundFrames(const Program& p)
 {
     std::error_code e;

@@ -15,12 +15,6 @@ using namespace e2e;
 using skerrow::test::MakerServer;
 using skerrow::test::MakerTls;
 
-std::string Value(const State& s, const std::string& key)
-{
-    const auto it = s.find(key);
-    return it == s.end() ? std::string() : it->second;
-}
-
 QRect RectOf(const std::string& text)
 {
     int x = 0, y = 0, w = 0, h = 0;

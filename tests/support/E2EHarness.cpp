@@ -240,6 +240,12 @@ Folders::~Folders()
     fs::remove_all(Root, ignored);
 }
 
+std::string Value(const State& s, const std::string& key)
+{
+    const auto it = s.find(key);
+    return it == s.end() ? std::string() : it->second;
+}
+
 bool HasWindow(const State& s, const std::string& title)
 {
     const auto it = s.find("windows");

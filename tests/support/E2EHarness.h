@@ -95,6 +95,8 @@ public:
 
 using State = std::map<std::string, std::string>;
 std::vector<std::string> SplitTabs(const std::string& text);
+// A key's value in a state; empty when the state has no such key.
+std::string Value(const State& s, const std::string& key);
 // Whether the state's windows line names a visible window of that title.
 bool HasWindow(const State& s, const std::string& title);
 
