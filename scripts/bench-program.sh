@@ -115,18 +115,31 @@ EOF
 if [ "$soak" -gt 0 ]; then
     printf 'soak: the program alone, resident memory every 30 s for %s s\n' "$soak"
 else
-    printf '%-10s %11s %9s %9s %8s %10s %10s %10s %10s\n' size "program s/s" "peak KiB" "final KiB" \
+    printf '%-15s %11s %9s %9s %8s %10s %10s %10s %10s\n' size "program s/s" "peak KiB" "final KiB" \
         "start s" "Motion s/s" "ffmpeg s/s" "/ Motion" "/ ffmpeg"
 fi
-for size in $sizes; do
+for leg in $sizes; do
+    size=${leg#rtsp:}
     w=${size%x*}
     h=${size#*x}
-    clip="$clips/testsrc2-$size-15fps-q5.mjpg"
-    [ -s "$clip" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=15" -t 20 \
-        -q:v 5 -f mjpeg "$clip"
-    dir="$work/$size"
+    dir="$work/$(echo "$leg" | tr : -)"
     mkdir -p "$dir/program" "$dir/config"
-    /usr/bin/python3 bench/clip_server.py "$clip" 15 >"$dir/url" 2>"$dir/server.log" &
+    if [ "$leg" = "$size" ]; then
+        clip="$clips/testsrc2-$size-15fps-q5.mjpg"
+        [ -s "$clip" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=15" -t 20 \
+            -q:v 5 -f mjpeg "$clip"
+        /usr/bin/python3 bench/clip_server.py "$clip" 15 >"$dir/url" 2>"$dir/server.log" &
+    else
+        # A camera's H.264: no B-pictures, a keyframe every second, about 2 bits a pixel a second.
+        clip="$clips/testsrc2-$size-15fps-gop15.h264"
+        [ -s "$clip" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=15" -t 20 \
+            -c:v libx264 -preset veryfast -profile:v main -bf 0 -g 15 -keyint_min 15 -sc_threshold 0 \
+            -b:v $((w * h * 2)) -maxrate $((w * h * 2)) -bufsize $((w * h * 2)) \
+            -bsf:v h264_metadata=aud=insert -f h264 "$clip.part" && mv "$clip.part" "$clip"
+        # Seven pictures into the clip: the first keyframe comes 8/15 s after the stream starts,
+        # the mean wait on a camera joined at a random moment.
+        /usr/bin/python3 bench/rtsp_clip_server.py "$clip" 15 7 >"$dir/url" 2>"$dir/server.log" &
+    fi
     pids="$pids $!"
     wait_for 100 test -s "$dir/url" || { echo "the clip server did not start" >&2; exit 1; }
     url=$(head -n 1 "$dir/url")
@@ -134,7 +147,7 @@ for size in $sizes; do
     started=$(now)
     start_program "$dir" "$url"
     if ! wait_for 300 playing "$dir"; then
-        echo "$size: the program did not reach \"Playing\"" >&2
+        echo "$leg: the program did not reach \"Playing\"" >&2
         cat "$dir/program.log" >&2
         exit 1
     fi
@@ -189,7 +202,7 @@ for size in $sizes; do
     ref=$(rate "$f1" "$f0" "$window")
     mot="-"
     [ -n "$mpid" ] && mot=$(rate "$m1" "$m0" "$window")
-    printf '%-10s %11s %9s %9s %8s %10s %10s %10s %10s\n' "$size" "$prog" "$peak" "$final" "$started" "$mot" \
+    printf '%-15s %11s %9s %9s %8s %10s %10s %10s %10s\n' "$leg" "$prog" "$peak" "$final" "$started" "$mot" \
         "$ref" "$(ratio "$prog" "$mot")" "$(ratio "$prog" "$ref")"
     # Threads of one name are summed (Qt's pool threads, say).
     awk -v hz="$hz" -v s="$window" 'NR == FNR { a[$1] -= $2; next } { a[$1] += $2 }

@@ -222,7 +222,20 @@ private:
         // The stream's parts are read here, not by the demuxer, which buffers whatever
         // length a part announces.
         FParts = std::strcmp(format->iformat->name, "mpjpeg") == 0;
-        return OpenVideo(!FParts);
+        return OpenVideo(!FParts && !(FKind == TSourceKind::Rtsp && NamesVideoCodec(format)));
+    }
+
+    // An RTSP session description names the codec (and for H.264 carries the parameter
+    // sets, which the decoder otherwise finds in the stream): probing would only hold the
+    // first picture back by a second of stream.
+    static bool NamesVideoCodec(const AVFormatContext* format)
+    {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVCodecParameters* parameters = format->streams[i]->codecpar;
+            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->codec_id != AV_CODEC_ID_NONE)
+                return true;
+        }
+        return false;
     }
 
     // The video stream and its decoder; a webcam's input describes its stream in full.
