@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """An RTSP camera on 127.0.0.1 for tests: a moving test picture as MJPEG or H.264.
 
-usage: rtsp_server.py jpeg|h264 [USER PASSWORD]
+usage: rtsp_server.py jpeg|h264|h264-late|h264-bare [USER PASSWORD]
+h264-late starts eight pictures before a keyframe, as a camera joined mid-group does;
+h264-bare does too, and its session description carries no parameter sets (they come
+in the stream with each keyframe).
 Prints "PORT <n>" once it listens on /stream; runs until stdin closes or it is killed.
 Exits with 77 and a reason on stderr when GStreamer's RTSP server is not available.
 """
@@ -17,13 +20,41 @@ except (ImportError, ValueError) as error:
     sys.stderr.write("GStreamer RTSP server not available: %s\n" % error)
     sys.exit(77)
 
+H264 = ("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1"
+        " ! x264enc name=enc tune=zerolatency speed-preset=ultrafast key-int-max=15")
 PIPELINES = {
     "jpeg": "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=320,height=240,framerate=15/1"
             " ! jpegenc ! rtpjpegpay name=pay0 pt=96",
-    "h264": "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1"
-            " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15"
-            " ! rtph264pay name=pay0 pt=96 config-interval=1",
+    "h264": H264 + " ! rtph264pay name=pay0 pt=96 config-interval=1",
+    "h264-late": H264 + " ! rtph264pay name=pay0 pt=96 config-interval=1",
+    "h264-bare": H264 + " ! video/x-h264,stream-format=byte-stream ! rtph264pay name=pay0 pt=96",
 }
+# Pictures of a fifteen-picture group dropped before the stream goes out.
+SKIPPED = {"h264-late": 7, "h264-bare": 7}
+
+
+def skip_pictures(media, count):
+    """Drops the first pictures the encoder makes after each restart (the server's seek
+    when the stream starts), and keeps requests for a keyframe from reaching it."""
+    dropped = [0]
+
+    def drop(_pad, info):
+        if info.type & Gst.PadProbeType.EVENT_DOWNSTREAM:
+            if info.get_event().type == Gst.EventType.SEGMENT:
+                dropped[0] = 0
+            return Gst.PadProbeReturn.OK
+        dropped[0] += 1
+        return Gst.PadProbeReturn.DROP if dropped[0] <= count else Gst.PadProbeReturn.OK
+
+    def refuse_key_request(_pad, info):
+        structure = info.get_event().get_structure()
+        if structure is not None and structure.get_name() == "GstForceKeyUnit":
+            return Gst.PadProbeReturn.DROP
+        return Gst.PadProbeReturn.OK
+
+    pad = media.get_element().get_by_name("enc").get_static_pad("src")
+    pad.add_probe(Gst.PadProbeType.BUFFER | Gst.PadProbeType.EVENT_DOWNSTREAM, drop)
+    pad.add_probe(Gst.PadProbeType.EVENT_UPSTREAM, refuse_key_request)
 
 
 def main():
@@ -41,6 +72,8 @@ def main():
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch("( %s )" % PIPELINES[sys.argv[1]])
     factory.set_shared(True)
+    if sys.argv[1] in SKIPPED:
+        factory.connect("media-configure", lambda _factory, media: skip_pictures(media, SKIPPED[sys.argv[1]]))
     if len(sys.argv) == 4:
         auth = GstRtspServer.RTSPAuth()
         token = GstRtspServer.RTSPToken()

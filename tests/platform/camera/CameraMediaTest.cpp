@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstdint>
+
 using namespace camtest;
 
 namespace
@@ -94,6 +97,18 @@ TEST_F(CameraMedia, MissingAndBrokenFilesEndWithAnError)
     }
 }
 
+// From 0 (black) to 1 (white), over the blue, green and red of every pixel.
+double MeanBrightness(const TRVMBitmap& img)
+{
+    const size_t bytes = static_cast<size_t>(img.Width()) * static_cast<size_t>(img.Height()) * 4;
+    if (bytes == 0)
+        return 0;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        sum += i % 4 == 3 ? 0 : img.Data()[i];
+    return static_cast<double>(sum) / (static_cast<double>(bytes) / 4 * 3 * 255);
+}
+
 // GStreamer's RTSP server in a child process; skipped with the reason when it cannot run.
 class RtspServer
 {
@@ -134,6 +149,10 @@ TEST_F(CameraMedia, RtspCamerasPlayWithAndWithoutALogin)
         { "h264", false, "", rvssOK },
         { "h264", true, "s3cr@t pw", rvssOK },
         { "jpeg", true, "wrong-secret", rvssAuthFailed },
+        // Joined mid-group: the pictures before the first keyframe must not be shown.
+        { "h264-late", false, "", rvssOK },
+        // The same, and the parameter sets come only in the stream.
+        { "h264-bare", false, "", rvssOK },
     };
     Camera.ConnectTimeout = std::chrono::seconds(20);
     Camera.ReadTimeout = std::chrono::seconds(10);
@@ -150,6 +169,14 @@ TEST_F(CameraMedia, RtspCamerasPlayWithAndWithoutALogin)
         Camera.URL = server.Url();
         Camera.UserName = c.Login ? "viewer" : "";
         Camera.UserPassword = c.Password;
+        // The test picture is a small white ball on black; a picture decoded without its
+        // keyframe is mostly grey.
+        std::atomic<double> firstBrightness { -1 };
+        Camera.OnGetImage = [&, record = Camera.OnGetImage](QObject* sender, TRVMBitmap* img) {
+            if (Events.Frames == 0)
+                firstBrightness = MeanBrightness(*img);
+            record(sender, img);
+        };
         Camera.PlayVideoStream();
         ASSERT_TRUE(WaitUntil([&] { return Events.Frames >= 3 || Events.Ended(); }, std::chrono::seconds(40)));
         Camera.Abort();
@@ -159,6 +186,8 @@ TEST_F(CameraMedia, RtspCamerasPlayWithAndWithoutALogin)
             EXPECT_GE(Events.Frames, 3);
             EXPECT_EQ(Events.LastWidth, 320);
             EXPECT_EQ(Events.LastHeight, 240);
+            EXPECT_GE(firstBrightness, 0.0);
+            EXPECT_LT(firstBrightness, 0.2);
         }
         EXPECT_EQ(Camera.ErrorText().toStdString().find("wrong-secret"), std::string::npos);
     }
