@@ -1,7 +1,11 @@
 #!/bin/sh
 # The whole program's cost beside its references, on the very same stream bytes: an
 # `ffmpeg` testsrc2 clip at -q:v 5 (made once per size) served at 15 fps on 127.0.0.1 by
-# bench/clip_server.py to every leg at once. The legs:
+# bench/clip_server.py to every leg at once; for a size written rtsp:WxH, an H.264 clip
+# made once with x264 as a camera makes it (no B-pictures, a keyframe every second)
+# served over RTSP by bench/rtsp_clip_server.py (GStreamer's RTSP server, one shared
+# session, nothing encoded live), the first keyframe 8/15 s after the stream starts, the
+# mean wait on a camera joined at a random moment. The legs:
 #   - the optimised program under Xvfb, window shown, detection on;
 #   - the Motion daemon (Debian's `motion`: decodes and detects, draws nothing), when installed;
 #   - `ffmpeg -threads 1 -i URL -pix_fmt bgra -f null -`: the decode floor.
@@ -11,6 +15,8 @@
 # first frame), then the references and the ratios, then the program's CPU per thread.
 #
 # Usage: scripts/bench-program.sh [seconds per size, default 20] [sizes...]
+#   sizes are WxH (MJPEG over HTTP) or rtsp:WxH (H.264 over RTSP); by default 640x480
+#   1280x720 1920x1080 3840x2160 rtsp:1280x720 rtsp:1920x1080.
 #        scripts/bench-program.sh --soak SECONDS [size]
 #   --soak runs the program alone for that long (default size 1280x720), samples its
 #   resident memory every 30 s and prints the slope.
@@ -25,7 +31,7 @@ if [ "${1:-}" = "--soak" ]; then
 else
     seconds=${1:-20}
     [ "$#" -gt 0 ] && shift
-    sizes=${*:-640x480 1280x720 1920x1080 3840x2160}
+    sizes=${*:-640x480 1280x720 1920x1080 3840x2160 rtsp:1280x720 rtsp:1920x1080}
 fi
 
 [ -n "${SKERROW_BENCH_NO_BUILD:-}" ] || ./scripts/build.sh >/dev/null
@@ -42,15 +48,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Polls a condition every 0.1 s, at most $1 tenths of a second.
+# Polls a condition every 0.02 s (the start time is read from it), at most $1 tenths of a second.
 wait_for() {
-    limit=$1
+    limit=$(($1 * 5))
     shift
     n=0
     while ! "$@"; do
         n=$((n + 1))
         [ "$n" -ge "$limit" ] && return 1
-        sleep 0.1
+        sleep 0.02
     done
 }
 ticks() { [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }' || echo 0; }
@@ -84,7 +90,13 @@ start_program() { # dir url
 }
 playing() { # dir
     echo "state $1/state" >"$1/command.tmp" && mv "$1/command.tmp" "$1/command"
-    wait_for 50 test -f "$1/state" || return 1
+    # Its own counter: playing runs inside wait_for.
+    tries=0
+    while [ ! -f "$1/state" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -ge 250 ] && return 1
+        sleep 0.02
+    done
     grep -q '^status=Playing$' "$1/state" && return 0
     rm -f "$1/state"
     return 1
@@ -132,10 +144,13 @@ for leg in $sizes; do
     else
         # A camera's H.264: no B-pictures, a keyframe every second, about 2 bits a pixel a second.
         clip="$clips/testsrc2-$size-15fps-gop15.h264"
-        [ -s "$clip" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=15" -t 20 \
-            -c:v libx264 -preset veryfast -profile:v main -bf 0 -g 15 -keyint_min 15 -sc_threshold 0 \
-            -b:v $((w * h * 2)) -maxrate $((w * h * 2)) -bufsize $((w * h * 2)) \
-            -bsf:v h264_metadata=aud=insert -f h264 "$clip.part" && mv "$clip.part" "$clip"
+        if [ ! -s "$clip" ]; then
+            ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=15" -t 20 \
+                -c:v libx264 -preset veryfast -profile:v main -bf 0 -g 15 -keyint_min 15 -sc_threshold 0 \
+                -b:v $((w * h * 2)) -maxrate $((w * h * 2)) -bufsize $((w * h * 2)) \
+                -bsf:v h264_metadata=aud=insert -f h264 "$clip.part"
+            mv "$clip.part" "$clip"
+        fi
         # Seven pictures into the clip: the first keyframe comes 8/15 s after the stream starts,
         # the mean wait on a camera joined at a random moment.
         /usr/bin/python3 bench/rtsp_clip_server.py "$clip" 15 7 >"$dir/url" 2>"$dir/server.log" &
