@@ -35,13 +35,16 @@ TEST(FrameScale, EachPixelIsTheMeanOfItsBox)
     struct Case {
         int32_t W, H, w, h;
     };
+    // One scaler for every size, as a view whose camera or window changes size.
+    TFrameScaler scaler;
     for (const Case& c : { Case { 8, 6, 4, 3 }, Case { 37, 23, 10, 7 }, Case { 64, 300, 5, 1 }, Case { 9, 9, 9, 9 },
-             Case { 33, 17, 32, 16 } }) {
+             Case { 33, 17, 32, 16 }, Case { 200, 20, 20, 20 }, Case { 300, 300, 10, 10 }, Case { 37, 23, 10, 7 },
+             Case { 1920, 1080, 535, 301 } }) {
         SCOPED_TRACE(
             std::to_string(c.W) + "x" + std::to_string(c.H) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h));
         const TRVMBitmap source = Random(c.W, c.H, static_cast<unsigned>(c.W * c.H));
         TRVMBitmap target;
-        ScaleDown(source, {}, c.w, c.h, target);
+        scaler.ScaleDown(source, {}, c.w, c.h, target);
         ASSERT_EQ(target.Width(), c.w);
         ASSERT_EQ(target.Height(), c.h);
         for (int32_t y = 0; y < c.h; ++y)
@@ -70,9 +73,10 @@ TEST(FrameScale, DrawnPointsCountAsIfDrawnIntoTheSource)
     frame.LineTo(7, 40); // crosses the first line: that pixel counts once
     ASSERT_FALSE(frame.Drawn().empty());
     TRVMBitmap fromPoints;
-    ScaleDown(frame.Base(), frame.Drawn(), 20, 10, fromPoints);
+    TFrameScaler scaler; // one scaler for both: its tables are kept between pictures
+    scaler.ScaleDown(frame.Base(), frame.Drawn(), 20, 10, fromPoints);
     TRVMBitmap fromPicture;
-    ScaleDown(frame.Picture(), {}, 20, 10, fromPicture);
+    scaler.ScaleDown(frame.Picture(), {}, 20, 10, fromPicture);
     ASSERT_EQ(fromPoints.ByteCount(), fromPicture.ByteCount());
     for (size_t i = 0; i < fromPoints.ByteCount(); ++i)
         ASSERT_NEAR(fromPoints.Data()[i], fromPicture.Data()[i], 1) << i;
