@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -111,6 +112,8 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     for (int32_t x = 0; x < width; ++x)
         std::fill(
             FColumnOf.begin() + FXs[static_cast<size_t>(x)], FColumnOf.begin() + FXs[static_cast<size_t>(x) + 1], x);
+    FHead.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    FHeadsClear = true;
     FRowOf.resize(static_cast<size_t>(sourceHeight));
     for (int32_t y = 0; y < height; ++y)
         std::fill(FRowOf.begin() + FYs[static_cast<size_t>(y)], FRowOf.begin() + FYs[static_cast<size_t>(y) + 1], y);
@@ -244,46 +247,65 @@ void TFrameScaler::ScalePlain(const TRVMBitmap& source, TRVMBitmap& target)
     }
 }
 
-// A drawn point moves the mean of its box by its share of the change.
+// A drawn point moves the mean of its box by its share of the change. The points are
+// chained per result pixel, latest first, so no sorting is needed and each box's mean is
+// rounded once.
 void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
 {
     const auto sourceWidth = static_cast<uint64_t>(FSourceWidth);
     const uint64_t pixels = sourceWidth * static_cast<uint64_t>(FSourceHeight);
-    // A pixel drawn twice counts once, with its last colour: sorted by pixel, then by order.
-    FOrder.clear();
-    for (size_t i = 0; i < drawn.size(); ++i)
-        if (drawn[i].Index < pixels)
-            FOrder.push_back(uint64_t { drawn[i].Index } << 32 | i);
-    std::sort(FOrder.begin(), FOrder.end());
-    // The changes of each box are summed first, so the box's mean is rounded once.
-    FChanges.clear();
-    for (size_t n = 0; n < FOrder.size(); ++n) {
-        if (n + 1 < FOrder.size() && FOrder[n + 1] >> 32 == FOrder[n] >> 32)
+    const size_t count = std::min<size_t>(drawn.size(), std::numeric_limits<int32_t>::max());
+    if (!FHeadsClear) // an earlier call ended half-way
+        std::fill(FHead.begin(), FHead.end(), -1);
+    FHeadsClear = false;
+    FNext.resize(count);
+    FTouched.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t index = drawn[i].Index;
+        if (index >= pixels)
             continue;
-        const TRVDrawnPoint& point = drawn[FOrder[n] & 0xFFFFFFFFu];
-        const auto tx = static_cast<size_t>(FColumnOf[point.Index % sourceWidth]);
-        const auto ty = static_cast<size_t>(FRowOf[point.Index / sourceWidth]);
-        const int32_t count = (FXs[tx + 1] - FXs[tx]) * (FYs[ty + 1] - FYs[ty]);
-        const uint8_t* was = source.Data() + static_cast<size_t>(point.Index) * 4;
-        const TRVColor& now = point.Color;
-        FChanges.push_back({ ty * static_cast<size_t>(FWidth) + tx, count,
-            { int32_t { now.Blue } - was[0], int32_t { now.Green } - was[1], int32_t { now.Red } - was[2] } });
+        const size_t t = static_cast<size_t>(FRowOf[index / sourceWidth]) * static_cast<size_t>(FWidth)
+            + static_cast<size_t>(FColumnOf[index % sourceWidth]);
+        if (FHead[t] < 0)
+            FTouched.push_back(t);
+        FNext[i] = FHead[t];
+        FHead[t] = static_cast<int32_t>(i);
     }
-    std::sort(FChanges.begin(), FChanges.end(), [](const auto& a, const auto& b) { return a.Target < b.Target; });
-    for (size_t i = 0; i < FChanges.size();) {
+    for (const size_t t : FTouched) {
+        // A pixel drawn twice counts once, with its last colour: the first met here.
+        FBox.clear();
+        for (int32_t i = FHead[t]; i >= 0; i = FNext[static_cast<size_t>(i)])
+            FBox.push_back(static_cast<uint32_t>(i));
+        FHead[t] = -1;
+        if (FBox.size() > 16)
+            std::stable_sort(
+                FBox.begin(), FBox.end(), [&](uint32_t a, uint32_t b) { return drawn[a].Index < drawn[b].Index; });
         int32_t delta[3] = { 0, 0, 0 };
-        size_t j = i;
-        for (; j < FChanges.size() && FChanges[j].Target == FChanges[i].Target; ++j)
-            for (int c = 0; c < 3; ++c)
-                delta[c] += FChanges[j].Delta[c];
-        const int32_t count = FChanges[i].Count;
-        uint8_t* out = target.Data() + FChanges[i].Target * 4;
+        for (size_t n = 0; n < FBox.size(); ++n) {
+            const TRVDrawnPoint& point = drawn[FBox[n]];
+            bool seen = false;
+            if (FBox.size() > 16)
+                seen = n > 0 && drawn[FBox[n - 1]].Index == point.Index;
+            else
+                for (size_t m = 0; m < n && !seen; ++m)
+                    seen = drawn[FBox[m]].Index == point.Index;
+            if (seen)
+                continue;
+            const uint8_t* was = source.Data() + static_cast<size_t>(point.Index) * 4;
+            delta[0] += int32_t { point.Color.Blue } - was[0];
+            delta[1] += int32_t { point.Color.Green } - was[1];
+            delta[2] += int32_t { point.Color.Red } - was[2];
+        }
+        const size_t tx = t % static_cast<size_t>(FWidth);
+        const size_t ty = t / static_cast<size_t>(FWidth);
+        const int32_t area = (FXs[tx + 1] - FXs[tx]) * (FYs[ty + 1] - FYs[ty]);
+        uint8_t* out = target.Data() + t * 4;
         for (int c = 0; c < 3; ++c) {
-            const int32_t share = delta[c] >= 0 ? (delta[c] + count / 2) / count : -((count / 2 - delta[c]) / count);
+            const int32_t share = delta[c] >= 0 ? (delta[c] + area / 2) / area : -((area / 2 - delta[c]) / area);
             out[c] = static_cast<uint8_t>(std::clamp(out[c] + share, 0, 255));
         }
-        i = j;
     }
+    FHeadsClear = true;
 }
 
 void TFrameScaler::ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width,

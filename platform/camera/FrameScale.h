@@ -19,12 +19,6 @@ public:
         TRVMBitmap& target);
 
 private:
-    struct TChange {
-        size_t Target;
-        int32_t Count;
-        int32_t Delta[3];
-    };
-
     void Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
     void ScaleFast(const TRVMBitmap& source, TRVMBitmap& target);
     void ScalePlain(const TRVMBitmap& source, TRVMBitmap& target);
@@ -50,6 +44,10 @@ private:
     std::vector<uint32_t> FSums32;
     std::vector<int32_t> FColumnOf; // result column of each source column
     std::vector<int32_t> FRowOf;
-    std::vector<uint64_t> FOrder;
-    std::vector<TChange> FChanges;
+    // The drawn points of each result pixel: FHead[pixel], then FNext[point]; -1 ends.
+    std::vector<int32_t> FHead;
+    std::vector<int32_t> FNext;
+    bool FHeadsClear = true;
+    std::vector<size_t> FTouched;
+    std::vector<uint32_t> FBox;
 };

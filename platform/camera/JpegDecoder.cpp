@@ -55,8 +55,10 @@ TJpegDecoder::Result TJpegDecoder::Decode(const uint8_t* data, size_t size, TRVM
     if (!FrameSizeAllowed(width, height))
         return Result::BadSize;
     frame.Resize(width, height);
+    // Chroma is taken as stored rather than interpolated, the way a player's converter
+    // takes it: the colour conversion then runs merged with the upsampling.
     if (tjDecompress2(handle, data, static_cast<unsigned long>(size), frame.Data(), width, width * 4, height, TJPF_BGRA,
-            TJFLAG_NOREALLOC)
+            TJFLAG_NOREALLOC | TJFLAG_FASTUPSAMPLE)
         != 0) {
         if (tjGetErrorCode(handle) == TJERR_FATAL)
             return Result::Corrupt;
