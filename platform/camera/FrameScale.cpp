@@ -252,49 +252,71 @@ void TFrameScaler::ScalePlain(const TRVMBitmap& source, TRVMBitmap& target)
 // rounded once.
 void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
 {
-    const auto sourceWidth = static_cast<uint64_t>(FSourceWidth);
-    const uint64_t pixels = sourceWidth * static_cast<uint64_t>(FSourceHeight);
-    const size_t count = std::min<size_t>(drawn.size(), std::numeric_limits<int32_t>::max());
     if (!FHeadsClear) // an earlier call ended half-way
         std::fill(FHead.begin(), FHead.end(), -1);
     FHeadsClear = false;
-    FNext.resize(count);
+    const auto width = static_cast<uint32_t>(FSourceWidth);
+    const uint64_t pixels = uint64_t { width } * static_cast<uint64_t>(FSourceHeight);
+    const size_t count = std::min<size_t>(drawn.size(), std::numeric_limits<int32_t>::max());
+    FPoints.resize(count);
     FTouched.clear();
+    // Lines are drawn point after point, so a point's row and column mostly follow from the last.
+    uint32_t last = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t index = drawn[i].Index;
-        if (index >= pixels)
+        TPoint& point = FPoints[i];
+        point.Index = index;
+        point.Next = -1;
+        if (index >= pixels) {
+            point.Index = std::numeric_limits<uint32_t>::max(); // not in the picture: not chained
             continue;
-        const size_t t = static_cast<size_t>(FRowOf[index / sourceWidth]) * static_cast<size_t>(FWidth)
-            + static_cast<size_t>(FColumnOf[index % sourceWidth]);
+        }
+        if (index == last + 1 && x + 1 < width) {
+            ++x;
+        } else if (index == last + width) {
+            ++y;
+        } else if (index != last) {
+            y = index / width;
+            x = index - y * width;
+        }
+        last = index;
+        const uint8_t* was = source.Data() + size_t { index } * 4;
+        const TRVColor& now = drawn[i].Color;
+        point.Delta[0] = static_cast<int16_t>(int32_t { now.Blue } - was[0]);
+        point.Delta[1] = static_cast<int16_t>(int32_t { now.Green } - was[1]);
+        point.Delta[2] = static_cast<int16_t>(int32_t { now.Red } - was[2]);
+        const size_t t
+            = static_cast<size_t>(FRowOf[y]) * static_cast<size_t>(FWidth) + static_cast<size_t>(FColumnOf[x]);
         if (FHead[t] < 0)
             FTouched.push_back(t);
-        FNext[i] = FHead[t];
+        point.Next = FHead[t];
         FHead[t] = static_cast<int32_t>(i);
     }
     for (const size_t t : FTouched) {
         // A pixel drawn twice counts once, with its last colour: the first met here.
         FBox.clear();
-        for (int32_t i = FHead[t]; i >= 0; i = FNext[static_cast<size_t>(i)])
+        for (int32_t i = FHead[t]; i >= 0; i = FPoints[static_cast<size_t>(i)].Next)
             FBox.push_back(static_cast<uint32_t>(i));
         FHead[t] = -1;
-        if (FBox.size() > 16)
+        const bool many = FBox.size() > 16;
+        if (many)
             std::stable_sort(
-                FBox.begin(), FBox.end(), [&](uint32_t a, uint32_t b) { return drawn[a].Index < drawn[b].Index; });
+                FBox.begin(), FBox.end(), [&](uint32_t a, uint32_t b) { return FPoints[a].Index < FPoints[b].Index; });
         int32_t delta[3] = { 0, 0, 0 };
         for (size_t n = 0; n < FBox.size(); ++n) {
-            const TRVDrawnPoint& point = drawn[FBox[n]];
+            const TPoint& point = FPoints[FBox[n]];
             bool seen = false;
-            if (FBox.size() > 16)
-                seen = n > 0 && drawn[FBox[n - 1]].Index == point.Index;
+            if (many)
+                seen = n > 0 && FPoints[FBox[n - 1]].Index == point.Index;
             else
                 for (size_t m = 0; m < n && !seen; ++m)
-                    seen = drawn[FBox[m]].Index == point.Index;
+                    seen = FPoints[FBox[m]].Index == point.Index;
             if (seen)
                 continue;
-            const uint8_t* was = source.Data() + static_cast<size_t>(point.Index) * 4;
-            delta[0] += int32_t { point.Color.Blue } - was[0];
-            delta[1] += int32_t { point.Color.Green } - was[1];
-            delta[2] += int32_t { point.Color.Red } - was[2];
+            for (int c = 0; c < 3; ++c)
+                delta[c] += point.Delta[c];
         }
         const size_t tx = t % static_cast<size_t>(FWidth);
         const size_t ty = t / static_cast<size_t>(FWidth);

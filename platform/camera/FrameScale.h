@@ -44,9 +44,15 @@ private:
     std::vector<uint32_t> FSums32;
     std::vector<int32_t> FColumnOf; // result column of each source column
     std::vector<int32_t> FRowOf;
-    // The drawn points of each result pixel: FHead[pixel], then FNext[point]; -1 ends.
+    // A drawn point as the means need it: its pixel, its change, the next of its box.
+    struct TPoint {
+        uint32_t Index;
+        int16_t Delta[3];
+        int32_t Next;
+    };
+    // The drawn points of each result pixel: FHead[pixel], then Next; -1 ends.
     std::vector<int32_t> FHead;
-    std::vector<int32_t> FNext;
+    std::vector<TPoint> FPoints;
     bool FHeadsClear = true;
     std::vector<size_t> FTouched;
     std::vector<uint32_t> FBox;
