@@ -1,6 +1,7 @@
 #include "platform/camera/FrameScale.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -133,6 +134,10 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
                 const int32_t column = FXs[x] + static_cast<int32_t>(i);
                 FTaps[x * k + i] = 4 * (column < FXs[x + 1] ? column : sourceWidth);
             }
+        // ceil(2^32 / area): floor(n / area) is (n * it) >> 32 for n < 2^16 and area <= 256.
+        FReciprocals.resize(257);
+        for (uint64_t area = 1; area < FReciprocals.size(); ++area)
+            FReciprocals[area] = static_cast<uint32_t>(((uint64_t { 1 } << 32) + area - 1) / area);
         FHalves.assign(static_cast<size_t>(FTallest) + 1, {});
         FScales.assign(static_cast<size_t>(FTallest) + 1, {});
         for (int32_t y = 0; y < height; ++y) {
@@ -151,6 +156,7 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
             }
         }
     } else {
+        FReciprocals.clear(); // boxes too big for the products to fit
         FSums32.assign(static_cast<size_t>(sourceWidth) * 4, 0);
     }
     FSourceWidth = sourceWidth;
@@ -290,11 +296,12 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
         const size_t t
             = static_cast<size_t>(FRowOf[y]) * static_cast<size_t>(FWidth) + static_cast<size_t>(FColumnOf[x]);
         if (FHead[t] < 0)
-            FTouched.push_back(t);
+            FTouched.push_back({ FColumnOf[x], FRowOf[y] });
         point.Next = FHead[t];
         FHead[t] = static_cast<int32_t>(i);
     }
-    for (const size_t t : FTouched) {
+    for (const auto& [tx, ty] : FTouched) {
+        const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(FWidth) + static_cast<size_t>(tx);
         // A pixel drawn twice counts once, with its last colour: the first met here.
         FBox.clear();
         for (int32_t i = FHead[t]; i >= 0; i = FPoints[static_cast<size_t>(i)].Next)
@@ -318,13 +325,16 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
             for (int c = 0; c < 3; ++c)
                 delta[c] += point.Delta[c];
         }
-        const size_t tx = t % static_cast<size_t>(FWidth);
-        const size_t ty = t / static_cast<size_t>(FWidth);
-        const int32_t area = (FXs[tx + 1] - FXs[tx]) * (FYs[ty + 1] - FYs[ty]);
+        const auto area = static_cast<uint32_t>((FXs[static_cast<size_t>(tx) + 1] - FXs[static_cast<size_t>(tx)])
+            * (FYs[static_cast<size_t>(ty) + 1] - FYs[static_cast<size_t>(ty)]));
         uint8_t* out = target.Data() + t * 4;
         for (int c = 0; c < 3; ++c) {
-            const int32_t share = delta[c] >= 0 ? (delta[c] + area / 2) / area : -((area / 2 - delta[c]) / area);
-            out[c] = static_cast<uint8_t>(std::clamp(out[c] + share, 0, 255));
+            // The share rounded half away from zero.
+            const auto size = static_cast<uint32_t>(std::abs(delta[c])) + area / 2;
+            const auto share = static_cast<int32_t>(area < FReciprocals.size()
+                    ? static_cast<uint32_t>((uint64_t { size } * FReciprocals[area]) >> 32)
+                    : size / area);
+            out[c] = static_cast<uint8_t>(std::clamp(out[c] + (delta[c] < 0 ? -share : share), 0, 255));
         }
     }
     FHeadsClear = true;

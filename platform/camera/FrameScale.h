@@ -7,6 +7,7 @@
 #include "platform/camera/RVVideoFrame.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TFrameScaler
@@ -54,6 +55,7 @@ private:
     std::vector<int32_t> FHead;
     std::vector<TPoint> FPoints;
     bool FHeadsClear = true;
-    std::vector<size_t> FTouched;
+    std::vector<std::pair<int32_t, int32_t>> FTouched; // result pixels with points, by column and row
+    std::vector<uint32_t> FReciprocals; // of box areas, for the shares of drawn points
     std::vector<uint32_t> FBox;
 };
