@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -210,9 +212,7 @@ void InstallCommandSeam(QWidget* window)
             if (!text.isEmpty())
                 *history << text;
         });
-    auto* poll = new QTimer(window);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, window, [window, path, history] {
+    const auto readCommands = [window, path, history] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
@@ -230,6 +230,22 @@ void InstallCommandSeam(QWidget* window)
                 QTimer::singleShot(0, window,
                     [window, history, text = QString::fromUtf8(command)] { runCommand(window, *history, text); });
         }
+    };
+    // The folder is watched, so an idle seam costs nothing; a change is read a moment
+    // later, giving a writer that does not rename its file into place time to finish.
+    // The slow poll catches what a watch misses.
+    auto* settle = new QTimer(window);
+    settle->setSingleShot(true);
+    settle->setInterval(20);
+    QObject::connect(settle, &QTimer::timeout, window, readCommands);
+    auto* watcher = new QFileSystemWatcher(window);
+    const bool watched = watcher->addPath(QFileInfo(path).absolutePath());
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, settle, [settle] {
+        if (!settle->isActive())
+            settle->start();
     });
+    auto* poll = new QTimer(window);
+    poll->setInterval(watched ? 500 : 50);
+    QObject::connect(poll, &QTimer::timeout, window, readCommands);
     poll->start();
 }

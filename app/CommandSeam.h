@@ -1,7 +1,8 @@
 #pragma once
 // A seam for end-to-end tests: when SKERROW_COMMAND_FILE names a file, the program
-// polls for it and runs each of its lines as if the user had done it. The file is
-// removed once read. A line is one of:
+// watches for it (its folder is watched, and polled every half second besides) and runs
+// each of its lines as if the user had done it. The file is removed once read; write it
+// under another name and rename it into place. A line is one of:
 //
 //   Exit1                        choose the main window's menu item of that object name;
 //                                a hidden one too (Language1), unless it is disabled

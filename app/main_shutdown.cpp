@@ -47,8 +47,8 @@ void TAppForm::FormDestroy(QObject*)
     // Each field is cleared before its object goes, so nothing can reach a freed object.
     auto frame = std::move(NewFrame);
     frame.reset();
-    frame = std::move(LastFrame);
-    frame.reset();
+    auto greys = std::move(LastFrame);
+    greys.reset();
     auto lock = std::move(CriticalSection);
     lock.reset();
     FreeAudio();

@@ -10,77 +10,73 @@
 namespace
 {
 
-inline uint16_t grey(const uint8_t* p)
+inline uint8_t grey(const uint8_t* p)
 {
-    return static_cast<uint16_t>((p[0] + p[1] + p[2]) / 3);
+    return static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
 }
 
-void addRowPlain(const uint8_t* src, uint16_t* sums, int32_t n)
+void storeRowPlain(const uint8_t* src, uint8_t* greys, int32_t n)
 {
     for (int32_t x = 0; x < n; ++x)
-        sums[x] = static_cast<uint16_t>(sums[x] + grey(src + 4 * x));
+        greys[x] = grey(src + 4 * x);
 }
 
-void swapInRowPlain(const uint8_t* src, uint8_t* cur, uint8_t* last, uint16_t* curSums, uint16_t* lastSums, int32_t n)
+void swapInRowPlain(const uint8_t* src, uint8_t* greys, uint16_t* curSums, uint16_t* lastSums, int32_t n)
 {
-    if (n <= 0)
-        return;
-    addRowPlain(last, lastSums, n);
-    const size_t bytes = static_cast<size_t>(n) * 4;
-    std::memcpy(cur, src, bytes);
-    std::memcpy(last, src, bytes);
-    addRowPlain(src, curSums, n);
+    for (int32_t x = 0; x < n; ++x) {
+        lastSums[x] = static_cast<uint16_t>(lastSums[x] + greys[x]);
+        greys[x] = grey(src + 4 * x);
+        curSums[x] = static_cast<uint16_t>(curSums[x] + greys[x]);
+    }
 }
 
-constexpr TGreyRowKernels kPlain { "plain", addRowPlain, swapInRowPlain };
+constexpr TGreyRowKernels kPlain { "plain", storeRowPlain, swapInRowPlain };
 
 #ifdef SKERROW_HAVE_AVX2_KERNELS
 
 // Greys of 16 pixels (64 bytes) as 16-bit lanes in pixel order.
-__attribute__((target("avx2"))) inline __m256i grey16(__m256i a, __m256i b)
+__attribute__((target("avx2"))) inline __m256i grey16(const uint8_t* src)
 {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
     const __m256i weights = _mm256_set1_epi32(0x00010101); // B, G, R count once, alpha not at all
     const __m256i third = _mm256_set1_epi16(21846); // (s * 21846) >> 16 == s div 3 for s <= 765
     const __m256i s = _mm256_hadd_epi16(_mm256_maddubs_epi16(a, weights), _mm256_maddubs_epi16(b, weights));
     return _mm256_mulhi_epu16(_mm256_permute4x64_epi64(s, 0xD8), third);
 }
 
-__attribute__((target("avx2"))) void addRowAvx2(const uint8_t* src, uint16_t* sums, int32_t n)
+// The 16 lanes (each at most 255) as 16 bytes.
+__attribute__((target("avx2"))) inline __m128i bytes16(__m256i lanes)
+{
+    return _mm_packus_epi16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+}
+
+__attribute__((target("avx2"))) void storeRowAvx2(const uint8_t* src, uint8_t* greys, int32_t n)
 {
     int32_t x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x + 32));
-        __m256i* s = reinterpret_cast<__m256i*>(sums + x);
-        _mm256_storeu_si256(s, _mm256_add_epi16(_mm256_loadu_si256(s), grey16(a, b)));
-    }
-    addRowPlain(src + 4 * x, sums + x, n - x);
+    for (; x + 16 <= n; x += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(greys + x), bytes16(grey16(src + 4 * x)));
+    storeRowPlain(src + 4 * x, greys + x, n - x);
 }
 
 __attribute__((target("avx2"))) void swapInRowAvx2(
-    const uint8_t* src, uint8_t* cur, uint8_t* last, uint16_t* curSums, uint16_t* lastSums, int32_t n)
+    const uint8_t* src, uint8_t* greys, uint16_t* curSums, uint16_t* lastSums, int32_t n)
 {
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        auto* l = reinterpret_cast<__m256i*>(last + 4 * x);
-        const __m256i la = _mm256_loadu_si256(l);
-        const __m256i lb = _mm256_loadu_si256(l + 1);
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x + 32));
-        auto* c = reinterpret_cast<__m256i*>(cur + 4 * x);
-        _mm256_storeu_si256(c, a);
-        _mm256_storeu_si256(c + 1, b);
-        _mm256_storeu_si256(l, a);
-        _mm256_storeu_si256(l + 1, b);
+        auto* g = reinterpret_cast<__m128i*>(greys + x);
+        const __m256i last = _mm256_cvtepu8_epi16(_mm_loadu_si128(g));
+        const __m256i now = grey16(src + 4 * x);
+        _mm_storeu_si128(g, bytes16(now));
         auto* sc = reinterpret_cast<__m256i*>(curSums + x);
         auto* sl = reinterpret_cast<__m256i*>(lastSums + x);
-        _mm256_storeu_si256(sc, _mm256_add_epi16(_mm256_loadu_si256(sc), grey16(a, b)));
-        _mm256_storeu_si256(sl, _mm256_add_epi16(_mm256_loadu_si256(sl), grey16(la, lb)));
+        _mm256_storeu_si256(sc, _mm256_add_epi16(_mm256_loadu_si256(sc), now));
+        _mm256_storeu_si256(sl, _mm256_add_epi16(_mm256_loadu_si256(sl), last));
     }
-    swapInRowPlain(src + 4 * x, cur + 4 * x, last + 4 * x, curSums + x, lastSums + x, n - x);
+    swapInRowPlain(src + 4 * x, greys + x, curSums + x, lastSums + x, n - x);
 }
 
-constexpr TGreyRowKernels kAvx2 { "avx2", addRowAvx2, swapInRowAvx2 };
+constexpr TGreyRowKernels kAvx2 { "avx2", storeRowAvx2, swapInRowAvx2 };
 
 #endif
 
@@ -106,6 +102,15 @@ const TKernelList& kernelList()
 }
 
 } // namespace
+
+void TGreyFrame::Resize(int32_t width, int32_t height)
+{
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (FGreys.size() < count)
+        FGreys.resize(count);
+    FWidth = width;
+    FHeight = height;
+}
 
 const TGreyRowKernels* const* GreyRowKernelSets(int& count)
 {

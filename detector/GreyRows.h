@@ -1,18 +1,34 @@
 #pragma once
-// Row kernels of the detector's cell means: they add each pixel's grey, (B + G + R) div 3,
-// to a per-column 16-bit sum, optionally copying the row on the way. Vector versions are
-// chosen at run time; all of them give the same sums.
+// Row kernels of the detector: each pixel's grey, (B + G + R) div 3, kept one byte a pixel
+// for the next frame and added to per-column 16-bit sums for the cell means. Vector
+// versions are chosen at run time; all of them give the same bytes and sums.
 
 #include <cstdint>
+#include <vector>
+
+// A frame reduced to what the detector compares it by: one grey byte a pixel, rows packed.
+class TGreyFrame
+{
+public:
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    uint8_t* Data() { return FGreys.data(); }
+    const uint8_t* Data() const { return FGreys.data(); }
+    // New size without clearing (for writers that fill every byte); keeps a big enough buffer.
+    void Resize(int32_t width, int32_t height);
+
+private:
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    std::vector<uint8_t> FGreys;
+};
 
 struct TGreyRowKernels {
     const char* Name;
-    // sums[x] += grey(src pixel x) for x in [0, n).
-    void (*AddRow)(const uint8_t* src, uint16_t* sums, int32_t n);
-    // The greys of last's n pixels go to lastSums, then src's pixels are copied over both
-    // cur and last and their greys go to curSums.
-    void (*SwapInRow)(
-        const uint8_t* src, uint8_t* cur, uint8_t* last, uint16_t* curSums, uint16_t* lastSums, int32_t n);
+    // greys[x] = grey(src pixel x) for x in [0, n).
+    void (*StoreRow)(const uint8_t* src, uint8_t* greys, int32_t n);
+    // lastSums[x] += greys[x], then greys[x] = grey(src pixel x) and curSums[x] += greys[x].
+    void (*SwapInRow)(const uint8_t* src, uint8_t* greys, uint16_t* curSums, uint16_t* lastSums, int32_t n);
 };
 
 // Every kernel set this processor can run, the plain one first; the last is the fastest.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -31,11 +30,6 @@ inline uint8_t roundedMean(uint64_t sum, int64_t n, double inverse)
     if (2 * r > n || (2 * r == n && (q & 1) != 0))
         ++q;
     return static_cast<uint8_t>(q);
-}
-
-inline size_t pixelCount(const TRVMBitmap& frame)
-{
-    return static_cast<size_t>(frame.Width()) * static_cast<size_t>(frame.Height());
 }
 
 inline size_t rowBytes(int32_t width)
@@ -65,7 +59,7 @@ void TMotionDetector::InitArrays()
 {
     if (!NewFrame)
         return;
-    const size_t p = pixelCount(*NewFrame);
+    const size_t p = static_cast<size_t>(FFrameWidth) * static_cast<size_t>(FFrameHeight);
     // All four are checked: after a failed growth they may differ in length.
     if (Frame1.size() < p || Frame2.size() < p || MoveMask.size() < p || SelMask.size() < p) {
         for (std::vector<uint8_t>* a : { &Frame1, &Frame2, &MoveMask, &SelMask })
@@ -87,16 +81,6 @@ void TMotionDetector::GrowScratch(const TGrid& grid)
     }
 }
 
-bool TMotionDetector::CanFuse(int32_t width, int32_t height, const TGrid& grid) const
-{
-    // Only when nothing needs to grow, so nothing can fail once the frames are being written.
-    const size_t p = static_cast<size_t>(width) * static_cast<size_t>(height);
-    return NewFrame->Width() == width && NewFrame->Height() == height && LastFrame->Width() == width
-        && LastFrame->Height() == height && Frame1.size() >= p && Frame2.size() >= p && MoveMask.size() >= p
-        && SelMask.size() >= p && FColumnsLast.size() >= static_cast<size_t>(grid.Cols) * grid.CellWidth
-        && FCellsLast.size() >= static_cast<size_t>(grid.Cols);
-}
-
 void TMotionDetector::FlushColumns(const TGrid& grid)
 {
     uint16_t* colsNew = FColumnsNew.data();
@@ -115,11 +99,29 @@ void TMotionDetector::FlushColumns(const TGrid& grid)
     }
 }
 
-template <class AddRows> void TMotionDetector::CellMeans(const TGrid& grid, AddRows&& addRows)
+void TMotionDetector::StoreGreys(const TRVMBitmap& frame)
+{
+    LastFrame->Resize(frame.Width(), frame.Height());
+    const size_t width = static_cast<size_t>(frame.Width());
+    for (int32_t y = 0; y < frame.Height(); ++y)
+        GreyRows->StoreRow(frame.Data() + rowBytes(frame.Width()) * static_cast<size_t>(y),
+            LastFrame->Data() + width * static_cast<size_t>(y), frame.Width());
+}
+
+// The cell means of the frame and of LastFrame, whose greys the frame's replace in the
+// same pass; pixels outside the cells only leave their greys for the next frame.
+void TMotionDetector::CellMeans(const TRVMBitmap& frame, const TGrid& grid)
 {
     const int32_t noise = FNoiseReductionLevel.load(std::memory_order_relaxed);
+    const int32_t width = frame.Width();
     const int32_t columns = grid.Cols * grid.CellWidth;
     const double inverse = 1.0 / grid.PixelCount;
+    const TGreyRowKernels& kernels = *GreyRows;
+    const auto src
+        = [&](int32_t y, int32_t x) { return frame.Data() + rowBytes(width) * static_cast<size_t>(y) + rowBytes(x); };
+    const auto greys = [&](int32_t y, int32_t x) {
+        return LastFrame->Data() + static_cast<size_t>(width) * static_cast<size_t>(y) + static_cast<size_t>(x);
+    };
     std::fill_n(FColumnsNew.data(), columns, uint16_t { 0 });
     std::fill_n(FColumnsLast.data(), columns, uint16_t { 0 });
     for (int32_t i = 0; i < grid.Rows; ++i) {
@@ -127,7 +129,9 @@ template <class AddRows> void TMotionDetector::CellMeans(const TGrid& grid, AddR
         std::fill_n(FCellsLast.data(), grid.Cols, uint64_t { 0 });
         int32_t pending = 0;
         for (int32_t r = 0; r < grid.CellHeight; ++r) {
-            addRows(i * grid.CellHeight + r, columns);
+            const int32_t y = i * grid.CellHeight + r;
+            kernels.SwapInRow(src(y, 0), greys(y, 0), FColumnsNew.data(), FColumnsLast.data(), columns);
+            kernels.StoreRow(src(y, columns), greys(y, columns), width - columns);
             if (++pending == kRowsPerFlush) {
                 FlushColumns(grid);
                 pending = 0;
@@ -145,6 +149,8 @@ template <class AddRows> void TMotionDetector::CellMeans(const TGrid& grid, AddR
             MoveMask[k] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
         }
     }
+    for (int32_t y = grid.Rows * grid.CellHeight; y < frame.Height(); ++y)
+        kernels.StoreRow(src(y, 0), greys(y, 0), width);
 }
 
 void TMotionDetector::SelectAndReport(const TGrid& grid)
@@ -184,34 +190,6 @@ void TMotionDetector::SelectAndReport(const TGrid& grid)
     }
 }
 
-void TMotionDetector::FusedFrame(const TRVMBitmap& img, const TGrid& grid)
-{
-    // The frame is copied into NewFrame and LastFrame in the same pass that sums the greys;
-    // each row of LastFrame is read before it is overwritten.
-    const int32_t width = img.Width();
-    const size_t stride = rowBytes(width);
-    const uint8_t* src = img.Data();
-    uint8_t* dstNew = NewFrame->Data();
-    uint8_t* dstLast = LastFrame->Data();
-    const TGreyRowKernels& kernels = *GreyRows;
-    CellMeans(grid, [&](int32_t y, int32_t columns) {
-        const size_t offset = stride * static_cast<size_t>(y);
-        kernels.SwapInRow(
-            src + offset, dstNew + offset, dstLast + offset, FColumnsNew.data(), FColumnsLast.data(), columns);
-        const size_t done = rowBytes(columns);
-        std::memcpy(dstNew + offset + done, src + offset + done, stride - done);
-        std::memcpy(dstLast + offset + done, src + offset + done, stride - done);
-    });
-    const size_t done = stride * static_cast<size_t>(grid.Rows) * static_cast<size_t>(grid.CellHeight);
-    const size_t total = stride * static_cast<size_t>(img.Height());
-    if (total > done) {
-        std::memcpy(dstNew + done, src + done, total - done);
-        std::memcpy(dstLast + done, src + done, total - done);
-    }
-    InitArrays();
-    SelectAndReport(grid);
-}
-
 void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
 {
     if (!NewFrame || !LastFrame || !CriticalSection || !img)
@@ -220,38 +198,30 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
 
     const bool emboss = FEmboss.load(std::memory_order_relaxed);
     const bool edgeDetect = FEdgeDetect.load(std::memory_order_relaxed);
-    if (!emboss && !edgeDetect) {
-        const TGrid grid = CurrentGrid(img->Width(), img->Height());
-        if (CanFuse(img->Width(), img->Height(), grid)) {
-            FusedFrame(*img, grid);
-            return;
-        }
+    const TRVMBitmap* frame = img;
+    FNewFrameHeld = emboss || edgeDetect;
+    if (FNewFrameHeld) {
+        NewFrame->Assign(*img);
+        FFrameWidth = NewFrame->Width();
+        FFrameHeight = NewFrame->Height();
+        if (emboss && !Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed), StopRequested))
+            return; // stopping: the half-filtered frame is compared with nothing
+        if (edgeDetect)
+            EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
+        frame = NewFrame.get();
     }
-
-    NewFrame->Assign(*img);
-    if (emboss && !Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed), StopRequested))
-        return; // stopping: the half-filtered frame is compared with nothing
-    if (edgeDetect)
-        EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
+    FFrameWidth = frame->Width();
+    FFrameHeight = frame->Height();
     InitArrays();
-    if (NewFrame->Width() != LastFrame->Width() || NewFrame->Height() != LastFrame->Height()) {
-        LastFrame->Assign(*NewFrame);
+    if (frame->Width() != LastFrame->Width() || frame->Height() != LastFrame->Height()) {
+        StoreGreys(*frame);
         return;
     }
 
-    const TGrid grid = CurrentGrid(NewFrame->Width(), NewFrame->Height());
+    const TGrid grid = CurrentGrid(frame->Width(), frame->Height());
     GrowScratch(grid);
-    const size_t stride = rowBytes(NewFrame->Width());
-    const uint8_t* frameNew = NewFrame->Data();
-    const uint8_t* frameLast = LastFrame->Data();
-    const TGreyRowKernels& kernels = *GreyRows;
-    CellMeans(grid, [&](int32_t y, int32_t columns) {
-        const size_t offset = stride * static_cast<size_t>(y);
-        kernels.AddRow(frameNew + offset, FColumnsNew.data(), columns);
-        kernels.AddRow(frameLast + offset, FColumnsLast.data(), columns);
-    });
+    CellMeans(*frame, grid);
     SelectAndReport(grid);
-    LastFrame->Assign(*NewFrame);
 }
 
 void TMotionDetector::CreateFrames(QObject* Sender)
@@ -259,7 +229,7 @@ void TMotionDetector::CreateFrames(QObject* Sender)
     if (!NewFrame)
         NewFrame = std::make_unique<TRVMBitmap>();
     if (!LastFrame)
-        LastFrame = std::make_unique<TRVMBitmap>();
+        LastFrame = std::make_unique<TGreyFrame>();
     if (!CriticalSection)
         CriticalSection = std::make_unique<std::mutex>();
     txtGridSizeChange(Sender);
@@ -319,10 +289,10 @@ void TMotionDetector::RVCamView1Paint(
     if (!NewFrame || !CriticalSection || !VideoFrame)
         return;
     std::lock_guard<std::mutex> lock(*CriticalSection);
-    if (FShowFiltered.load(std::memory_order_relaxed))
+    if (FShowFiltered.load(std::memory_order_relaxed) && FNewFrameHeld)
         VideoFrame->AssignFrame(*NewFrame);
     InitArrays();
-    const TGrid grid = CurrentGrid(NewFrame->Width(), NewFrame->Height());
+    const TGrid grid = CurrentGrid(FFrameWidth, FFrameHeight);
     const int32_t cols = grid.Cols;
     const int32_t rows = grid.Rows;
     const int32_t cw = grid.CellWidth;

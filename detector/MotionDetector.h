@@ -83,9 +83,12 @@ public:
     std::atomic<bool> FShowFiltered { false };
 
     // Created once by the start sequence; cleared only after the camera stopped.
-    // Only the detector writes the two frames.
+    // Only the detector writes the two frames. NewFrame holds pixels only while a filter
+    // is on: unfiltered, the camera's frame is itself what is compared and shown, so it
+    // is not copied. LastFrame keeps the previous frame after the filters as the greys
+    // its cell means are made of.
     std::unique_ptr<TRVMBitmap> NewFrame;
-    std::unique_ptr<TRVMBitmap> LastFrame;
+    std::unique_ptr<TGreyFrame> LastFrame;
     std::unique_ptr<std::mutex> CriticalSection;
 
     // Guarded by CriticalSection.
@@ -115,12 +118,17 @@ private:
     };
 
     TGrid CurrentGrid(int32_t width, int32_t height) const;
-    bool CanFuse(int32_t width, int32_t height, const TGrid& grid) const;
-    void FusedFrame(const TRVMBitmap& img, const TGrid& grid);
     void GrowScratch(const TGrid& grid);
-    template <class AddRows> void CellMeans(const TGrid& grid, AddRows&& addRows);
+    void StoreGreys(const TRVMBitmap& frame);
+    void CellMeans(const TRVMBitmap& frame, const TGrid& grid);
     void FlushColumns(const TGrid& grid);
     void SelectAndReport(const TGrid& grid);
+
+    // The size of the frame last taken (NewFrame's, filtered or not), and whether NewFrame
+    // holds its pixels. Guarded by CriticalSection.
+    int32_t FFrameWidth = 0;
+    int32_t FFrameHeight = 0;
+    bool FNewFrameHeld = false;
 
     // Per-column grey sums of the rows of one cell row, and per-cell sums; they only grow.
     std::vector<uint16_t> FColumnsNew;

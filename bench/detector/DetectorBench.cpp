@@ -79,23 +79,29 @@ void PerFrame(benchmark::State& state)
     SetRate(state, w, h);
 }
 
-// Copy the incoming frame in, read the new and the previous frame once, copy the new frame out.
+// Read the incoming frame once, and read and rewrite one byte a pixel of the previous frame:
+// the least a comparison of the two can move.
 void Floor(benchmark::State& state)
 {
     const auto w = static_cast<int32_t>(state.range(0));
     const auto h = static_cast<int32_t>(state.range(1));
     std::vector<TRVMBitmap> frames = Scenes(w, h);
-    const size_t bytes = frames[0].ByteCount();
-    std::vector<uint64_t> current(bytes / 8);
-    std::vector<uint64_t> previous(bytes / 8);
+    const size_t words = frames[0].ByteCount() / 8;
+    std::vector<uint64_t> previous(words / 4);
     size_t n = 0;
     for (auto _ : state) {
-        std::memcpy(current.data(), frames[n++ & 1].Data(), bytes);
+        const uint8_t* bytes = frames[n++ & 1].Data();
         uint64_t seen = 0;
-        for (size_t i = 0; i < current.size(); ++i)
-            seen |= current[i] | previous[i];
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i * 8, 8);
+            seen |= word;
+        }
+        for (size_t i = 0; i < previous.size(); ++i) {
+            seen |= previous[i];
+            previous[i] = seen;
+        }
         benchmark::DoNotOptimize(seen);
-        std::memcpy(previous.data(), current.data(), bytes);
         benchmark::ClobberMemory();
     }
     SetRate(state, w, h);

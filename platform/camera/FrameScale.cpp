@@ -1,7 +1,9 @@
 #include "platform/camera/FrameScale.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -20,86 +22,13 @@ std::vector<int32_t> BoxStarts(int32_t source, int32_t target)
     return starts;
 }
 
-// sum[i] = row[i] (first) or sum[i] += row[i], over n bytes.
-void AddRow(uint16_t* sum, const uint8_t* row, size_t n, bool first)
+int32_t Widest(const std::vector<int32_t>& starts)
 {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        __m128i lo = _mm_unpacklo_epi8(v, zero);
-        __m128i hi = _mm_unpackhi_epi8(v, zero);
-        auto* out = reinterpret_cast<__m128i*>(sum + i);
-        if (!first) {
-            lo = _mm_add_epi16(lo, _mm_loadu_si128(out));
-            hi = _mm_add_epi16(hi, _mm_loadu_si128(out + 1));
-        }
-        _mm_storeu_si128(out, lo);
-        _mm_storeu_si128(out + 1, hi);
-    }
-#endif
-    for (; i < n; ++i)
-        sum[i] = static_cast<uint16_t>((first ? 0 : sum[i]) + row[i]);
+    int32_t widest = 0;
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        widest = std::max(widest, starts[i + 1] - starts[i]);
+    return widest;
 }
-
-void AddRow(uint32_t* sum, const uint8_t* row, size_t n, bool first)
-{
-    for (size_t i = 0; i < n; ++i)
-        sum[i] = (first ? 0 : sum[i]) + row[i];
-}
-
-#if defined(__SSE2__)
-// The 16-bit sums of the box of result pixel x, four channels.
-inline __m128i BoxSum16(const uint16_t* sums, int32_t x0, int32_t x1)
-{
-    __m128i sum = _mm_setzero_si128();
-    for (int32_t sx = x0; sx < x1; ++sx)
-        sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + static_cast<size_t>(sx) * 4)));
-    return sum;
-}
-
-// One result row from 16-bit column sums, two pixels of four channels at once:
-// (sum + Half) * Scale / 65536, within one of the rounded mean. Boxes of at most 256 pixels.
-struct TBoxDivisor {
-    uint16_t Half = 0;
-    uint16_t Scale = 0;
-};
-
-void MeansRow16(const uint16_t* sums, const std::vector<int32_t>& xs, int32_t width,
-    const std::vector<TBoxDivisor>& divisors, uint8_t* out)
-{
-    const auto spread = [&](int32_t cols, __m128i& half, __m128i& scale) {
-        const TBoxDivisor& d = divisors[static_cast<size_t>(cols)];
-        half = _mm_set1_epi16(static_cast<int16_t>(d.Half));
-        scale = _mm_set1_epi16(static_cast<int16_t>(d.Scale));
-    };
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    int32_t x = 0;
-    for (; x + 1 < width; x += 2) {
-        const int32_t x0 = xs[static_cast<size_t>(x)];
-        const int32_t x1 = xs[static_cast<size_t>(x) + 1];
-        const int32_t x2 = xs[static_cast<size_t>(x) + 2];
-        __m128i halfA, scaleA, halfB, scaleB;
-        spread(x1 - x0, halfA, scaleA);
-        spread(x2 - x1, halfB, scaleB);
-        __m128i sum = _mm_unpacklo_epi64(BoxSum16(sums, x0, x1), BoxSum16(sums, x1, x2));
-        sum = _mm_add_epi16(sum, _mm_unpacklo_epi64(halfA, halfB));
-        sum = _mm_mulhi_epu16(sum, _mm_unpacklo_epi64(scaleA, scaleB));
-        const __m128i pixels = _mm_or_si128(_mm_packus_epi16(sum, sum), opaque);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(x) * 4), pixels);
-    }
-    for (; x < width; ++x) {
-        const int32_t x0 = xs[static_cast<size_t>(x)];
-        const int32_t x1 = xs[static_cast<size_t>(x) + 1];
-        __m128i half, scale;
-        spread(x1 - x0, half, scale);
-        const __m128i sum = _mm_mulhi_epu16(_mm_add_epi16(BoxSum16(sums, x0, x1), half), scale);
-        const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xFF000000u;
-        std::memcpy(out + static_cast<size_t>(x) * 4, &pixel, 4);
-    }
-}
-#endif
 
 constexpr int kShift = 24;
 
@@ -109,56 +38,211 @@ uint8_t Mean(uint64_t sum, uint64_t reciprocal)
         std::min<uint64_t>((sum * reciprocal + (uint64_t { 1 } << (kShift - 1))) >> kShift, 255));
 }
 
-// Every result row from the column sums of its box's source rows.
-template <class Sum> void ScaleRows(const TRVMBitmap& source, int32_t width, int32_t height, TRVMBitmap& target)
+#if defined(__SSE2__)
+// sums[i] = the sum over rows r of first[r * stride + i], for n bytes; the rows are read
+// side by side, so each sum is stored once.
+void SumRows16(const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
 {
-    const std::vector<int32_t> xs = BoxStarts(source.Width(), width);
-    const std::vector<int32_t> ys = BoxStarts(source.Height(), height);
-    const size_t rowBytes = static_cast<size_t>(source.Width()) * 4;
-    std::vector<Sum> sums(rowBytes);
-    int32_t widest = 0;
-    for (int32_t x = 0; x < width; ++x)
-        widest = std::max(widest, xs[static_cast<size_t>(x) + 1] - xs[static_cast<size_t>(x)]);
-    std::vector<uint64_t> reciprocals(static_cast<size_t>(widest) + 1);
-#if defined(__SSE2__)
-    std::vector<TBoxDivisor> divisors(static_cast<size_t>(widest) + 1);
-#endif
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t y0 = ys[static_cast<size_t>(y)];
-        const int32_t rows = ys[static_cast<size_t>(y) + 1] - y0;
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo = zero;
+        __m128i hi = zero;
+        const uint8_t* p = first + i;
+        for (int32_t r = 0; r < rows; ++r, p += stride) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+    }
+    for (; i < n; ++i) {
+        uint32_t sum = 0;
         for (int32_t r = 0; r < rows; ++r)
-            AddRow(sums.data(), source.Data() + rowBytes * static_cast<size_t>(y0 + r), rowBytes, r == 0);
-        uint8_t* out = target.Data() + static_cast<size_t>(width) * 4 * static_cast<size_t>(y);
+            sum += first[static_cast<size_t>(r) * stride + i];
+        sums[i] = static_cast<uint16_t>(sum);
+    }
+}
+
+// One result row from the column sums, two pixels of four lanes at once: the box's taps
+// added, then (sum + half) * scale / 65536, within one of the rounded mean. Taps is a
+// constant when given, so the loop over a box's columns unrolls.
+template <int Taps>
+void MeansRow(const uint16_t* sums, const int32_t* taps, int32_t widest, const uint16_t* halves, const uint16_t* scales,
+    int32_t width, uint8_t* out)
+{
+    const int32_t k = Taps > 0 ? Taps : widest;
+    const auto box = [&](const int32_t* t) {
+        __m128i sum = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + t[0]));
+        for (int32_t i = 1; i < k; ++i)
+            sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + t[i])));
+        return sum;
+    };
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 1 < width; x += 2) {
+        const int32_t* t = taps + static_cast<ptrdiff_t>(x) * k;
+        __m128i sum = _mm_unpacklo_epi64(box(t), box(t + k));
+        sum = _mm_add_epi16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(halves + x * 4)));
+        sum = _mm_mulhi_epu16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(scales + x * 4)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_or_si128(_mm_packus_epi16(sum, sum), opaque));
+    }
+    if (x < width) {
+        __m128i sum = box(taps + static_cast<ptrdiff_t>(x) * k);
+        sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(halves + x * 4)));
+        sum = _mm_mulhi_epu16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(scales + x * 4)));
+        const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xFF000000u;
+        std::memcpy(out + x * 4, &pixel, 4);
+    }
+}
+#endif
+
+} // namespace
+
+void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+{
+    if (sourceWidth == FSourceWidth && sourceHeight == FSourceHeight && width == FWidth && height == FHeight)
+        return;
+    FSourceWidth = FSourceHeight = FWidth = FHeight = 0; // until every table below is made
+    FXs = BoxStarts(sourceWidth, width);
+    FYs = BoxStarts(sourceHeight, height);
+    FWidest = Widest(FXs);
+    FTallest = Widest(FYs);
+    FColumnOf.resize(static_cast<size_t>(sourceWidth));
+    for (int32_t x = 0; x < width; ++x)
+        std::fill(
+            FColumnOf.begin() + FXs[static_cast<size_t>(x)], FColumnOf.begin() + FXs[static_cast<size_t>(x) + 1], x);
+    FHead.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    FHeadsClear = true;
+    FRowOf.resize(static_cast<size_t>(sourceHeight));
+    for (int32_t y = 0; y < height; ++y)
+        std::fill(FRowOf.begin() + FYs[static_cast<size_t>(y)], FRowOf.begin() + FYs[static_cast<size_t>(y) + 1], y);
 #if defined(__SSE2__)
-        if constexpr (std::is_same_v<Sum, uint16_t>) {
-            if (rows * widest <= 256) {
-                for (int32_t c = 1; c <= widest; ++c) {
-                    // A box of one pixel: (s + 1) * 65535 / 65536 is s for every byte s.
-                    const int32_t count = rows * c;
-                    divisors[static_cast<size_t>(c)] = count == 1
-                        ? TBoxDivisor { 1, 65535 }
-                        : TBoxDivisor { static_cast<uint16_t>(count / 2), static_cast<uint16_t>(65536 / count) };
-                }
-                MeansRow16(sums.data(), xs, width, divisors, out);
+    // 16-bit lanes hold (sum + half) of boxes of up to 256 pixels.
+    FFast = FWidest * FTallest <= 256 && FWidest <= 16;
+#else
+    FFast = false;
+#endif
+    if (FFast) {
+        const auto w = static_cast<size_t>(width);
+        const auto k = static_cast<size_t>(FWidest);
+        FSums16.assign((static_cast<size_t>(sourceWidth) + 1) * 4, 0); // the last column stays zero
+        FTaps.resize(w * k);
+        for (size_t x = 0; x < w; ++x)
+            for (size_t i = 0; i < k; ++i) {
+                const int32_t column = FXs[x] + static_cast<int32_t>(i);
+                FTaps[x * k + i] = 4 * (column < FXs[x + 1] ? column : sourceWidth);
+            }
+        // ceil(2^32 / area): floor(n / area) is (n * it) >> 32 for n < 2^16 and area <= 256.
+        FReciprocals.resize(257);
+        for (uint64_t area = 1; area < FReciprocals.size(); ++area)
+            FReciprocals[area] = static_cast<uint32_t>(((uint64_t { 1 } << 32) + area - 1) / area);
+        FHalves.assign(static_cast<size_t>(FTallest) + 1, {});
+        FScales.assign(static_cast<size_t>(FTallest) + 1, {});
+        for (int32_t y = 0; y < height; ++y) {
+            const auto rows = static_cast<size_t>(FYs[static_cast<size_t>(y) + 1] - FYs[static_cast<size_t>(y)]);
+            if (!FHalves[rows].empty())
                 continue;
+            FHalves[rows].resize(w * 4);
+            FScales[rows].resize(w * 4);
+            for (size_t x = 0; x < w; ++x) {
+                const auto count = static_cast<int32_t>(rows) * (FXs[x + 1] - FXs[x]);
+                // A box of one pixel: (s + 1) * 65535 / 65536 is s for every byte s.
+                const auto half = static_cast<uint16_t>(count == 1 ? 1 : count / 2);
+                const auto scale = static_cast<uint16_t>(count == 1 ? 65535 : 65536 / count);
+                std::fill_n(FHalves[rows].begin() + static_cast<ptrdiff_t>(x * 4), 4, half);
+                std::fill_n(FScales[rows].begin() + static_cast<ptrdiff_t>(x * 4), 4, scale);
             }
         }
+    } else {
+        FReciprocals.clear(); // boxes too big for the products to fit
+        FSums32.assign(static_cast<size_t>(sourceWidth) * 4, 0);
+    }
+    FSourceWidth = sourceWidth;
+    FSourceHeight = sourceHeight;
+    FWidth = width;
+    FHeight = height;
+}
+
+void TFrameScaler::ScaleFast(const TRVMBitmap& source, TRVMBitmap& target)
+{
+#if defined(__SSE2__)
+    const size_t rowBytes = static_cast<size_t>(FSourceWidth) * 4;
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const int32_t y0 = FYs[static_cast<size_t>(y)];
+        const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
+        SumRows16(source.Data() + rowBytes * static_cast<size_t>(y0), rowBytes, rows, rowBytes, FSums16.data());
+        const uint16_t* halves = FHalves[static_cast<size_t>(rows)].data();
+        const uint16_t* scales = FScales[static_cast<size_t>(rows)].data();
+        uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
+        const auto row = [&](auto taps) {
+            MeansRow<decltype(taps)::value>(FSums16.data(), FTaps.data(), FWidest, halves, scales, FWidth, out);
+        };
+        switch (FWidest) {
+        case 1:
+            row(std::integral_constant<int, 1>());
+            break;
+        case 2:
+            row(std::integral_constant<int, 2>());
+            break;
+        case 3:
+            row(std::integral_constant<int, 3>());
+            break;
+        case 4:
+            row(std::integral_constant<int, 4>());
+            break;
+        case 5:
+            row(std::integral_constant<int, 5>());
+            break;
+        case 6:
+            row(std::integral_constant<int, 6>());
+            break;
+        case 7:
+            row(std::integral_constant<int, 7>());
+            break;
+        case 8:
+            row(std::integral_constant<int, 8>());
+            break;
+        default:
+            row(std::integral_constant<int, 0>());
+            break;
+        }
+    }
+#else
+    (void)source;
+    (void)target;
 #endif
-        for (int32_t c = 1; c <= widest; ++c) {
+}
+
+void TFrameScaler::ScalePlain(const TRVMBitmap& source, TRVMBitmap& target)
+{
+    const size_t rowBytes = static_cast<size_t>(FSourceWidth) * 4;
+    std::vector<uint64_t> reciprocals(static_cast<size_t>(FWidest) + 1);
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const int32_t y0 = FYs[static_cast<size_t>(y)];
+        const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
+        std::fill(FSums32.begin(), FSums32.end(), 0u);
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* row = source.Data() + rowBytes * static_cast<size_t>(y0 + r);
+            for (size_t i = 0; i < rowBytes; ++i)
+                FSums32[i] += row[i];
+        }
+        for (int32_t c = 1; c <= FWidest; ++c) {
             const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(c);
             reciprocals[static_cast<size_t>(c)] = ((uint64_t { 1 } << kShift) + count / 2) / count;
         }
-        for (int32_t x = 0; x < width; ++x, out += 4) {
-            const int32_t x0 = xs[static_cast<size_t>(x)];
-            const int32_t x1 = xs[static_cast<size_t>(x) + 1];
-            uint32_t b = 0;
-            uint32_t g = 0;
-            uint32_t r = 0;
-            for (const Sum* s = sums.data() + static_cast<size_t>(x0) * 4;
-                 s < sums.data() + static_cast<size_t>(x1) * 4; s += 4) {
-                b += s[0];
-                g += s[1];
-                r += s[2];
+        uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
+        for (int32_t x = 0; x < FWidth; ++x, out += 4) {
+            const int32_t x0 = FXs[static_cast<size_t>(x)];
+            const int32_t x1 = FXs[static_cast<size_t>(x) + 1];
+            uint64_t b = 0;
+            uint64_t g = 0;
+            uint64_t r = 0;
+            for (size_t i = static_cast<size_t>(x0) * 4; i < static_cast<size_t>(x1) * 4; i += 4) {
+                b += FSums32[i];
+                g += FSums32[i + 1];
+                r += FSums32[i + 2];
             }
             const uint64_t reciprocal = reciprocals[static_cast<size_t>(x1 - x0)];
             out[0] = Mean(b, reciprocal);
@@ -169,62 +253,95 @@ template <class Sum> void ScaleRows(const TRVMBitmap& source, int32_t width, int
     }
 }
 
-// A drawn point moves the mean of its box by its share of the change.
-void ApplyDrawn(
-    const TRVMBitmap& source, std::vector<TRVDrawnPoint> drawn, int32_t width, int32_t height, TRVMBitmap& target)
+// A drawn point moves the mean of its box by its share of the change. The points are
+// chained per result pixel, latest first, so no sorting is needed and each box's mean is
+// rounded once.
+void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
 {
-    if (drawn.empty())
-        return;
-    // A pixel drawn twice counts once, with its last colour.
-    std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.Index < b.Index; });
-    const std::vector<int32_t> xs = BoxStarts(source.Width(), width);
-    const std::vector<int32_t> ys = BoxStarts(source.Height(), height);
-    std::vector<int32_t> column(static_cast<size_t>(source.Width()));
-    for (int32_t x = 0; x < width; ++x)
-        std::fill(column.begin() + xs[static_cast<size_t>(x)], column.begin() + xs[static_cast<size_t>(x) + 1], x);
-    std::vector<int32_t> row(static_cast<size_t>(source.Height()));
-    for (int32_t y = 0; y < height; ++y)
-        std::fill(row.begin() + ys[static_cast<size_t>(y)], row.begin() + ys[static_cast<size_t>(y) + 1], y);
-    // The changes of each box are summed first, so the box's mean is rounded once.
-    struct TChange {
-        size_t Target;
-        int32_t Count;
-        int32_t Delta[3];
-    };
-    std::vector<TChange> changes;
-    const size_t sourceWidth = static_cast<size_t>(source.Width());
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        if (i + 1 < drawn.size() && drawn[i + 1].Index == drawn[i].Index)
+    if (!FHeadsClear) // an earlier call ended half-way
+        std::fill(FHead.begin(), FHead.end(), -1);
+    FHeadsClear = false;
+    const auto width = static_cast<uint32_t>(FSourceWidth);
+    const uint64_t pixels = uint64_t { width } * static_cast<uint64_t>(FSourceHeight);
+    const size_t count = std::min<size_t>(drawn.size(), std::numeric_limits<int32_t>::max());
+    FPoints.resize(count);
+    FTouched.clear();
+    // Lines are drawn point after point, so a point's row and column mostly follow from the last.
+    uint32_t last = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t index = drawn[i].Index;
+        TPoint& point = FPoints[i];
+        point.Index = index;
+        point.Next = -1;
+        if (index >= pixels) {
+            point.Index = std::numeric_limits<uint32_t>::max(); // not in the picture: not chained
             continue;
-        const size_t tx = static_cast<size_t>(column[drawn[i].Index % sourceWidth]);
-        const size_t ty = static_cast<size_t>(row[drawn[i].Index / sourceWidth]);
-        const int32_t count = (xs[tx + 1] - xs[tx]) * (ys[ty + 1] - ys[ty]);
-        const uint8_t* was = source.Data() + static_cast<size_t>(drawn[i].Index) * 4;
-        const TRVColor& now = drawn[i].Color;
-        changes.push_back({ ty * static_cast<size_t>(width) + tx, count,
-            { int32_t { now.Blue } - was[0], int32_t { now.Green } - was[1], int32_t { now.Red } - was[2] } });
-    }
-    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.Target < b.Target; });
-    for (size_t i = 0; i < changes.size();) {
-        int32_t delta[3] = { 0, 0, 0 };
-        size_t j = i;
-        for (; j < changes.size() && changes[j].Target == changes[i].Target; ++j)
-            for (int c = 0; c < 3; ++c)
-                delta[c] += changes[j].Delta[c];
-        const int32_t count = changes[i].Count;
-        uint8_t* out = target.Data() + changes[i].Target * 4;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t share = delta[c] >= 0 ? (delta[c] + count / 2) / count : -((count / 2 - delta[c]) / count);
-            out[c] = static_cast<uint8_t>(std::clamp(out[c] + share, 0, 255));
         }
-        i = j;
+        if (index == last + 1 && x + 1 < width) {
+            ++x;
+        } else if (index == last + width) {
+            ++y;
+        } else if (index != last) {
+            y = index / width;
+            x = index - y * width;
+        }
+        last = index;
+        const uint8_t* was = source.Data() + size_t { index } * 4;
+        const TRVColor& now = drawn[i].Color;
+        point.Delta[0] = static_cast<int16_t>(int32_t { now.Blue } - was[0]);
+        point.Delta[1] = static_cast<int16_t>(int32_t { now.Green } - was[1]);
+        point.Delta[2] = static_cast<int16_t>(int32_t { now.Red } - was[2]);
+        const size_t t
+            = static_cast<size_t>(FRowOf[y]) * static_cast<size_t>(FWidth) + static_cast<size_t>(FColumnOf[x]);
+        if (FHead[t] < 0)
+            FTouched.push_back({ FColumnOf[x], FRowOf[y] });
+        point.Next = FHead[t];
+        FHead[t] = static_cast<int32_t>(i);
     }
+    for (const auto& [tx, ty] : FTouched) {
+        const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(FWidth) + static_cast<size_t>(tx);
+        // A pixel drawn twice counts once, with its last colour: the first met here.
+        FBox.clear();
+        for (int32_t i = FHead[t]; i >= 0; i = FPoints[static_cast<size_t>(i)].Next)
+            FBox.push_back(static_cast<uint32_t>(i));
+        FHead[t] = -1;
+        const bool many = FBox.size() > 16;
+        if (many)
+            std::stable_sort(
+                FBox.begin(), FBox.end(), [&](uint32_t a, uint32_t b) { return FPoints[a].Index < FPoints[b].Index; });
+        int32_t delta[3] = { 0, 0, 0 };
+        for (size_t n = 0; n < FBox.size(); ++n) {
+            const TPoint& point = FPoints[FBox[n]];
+            bool seen = false;
+            if (many)
+                seen = n > 0 && FPoints[FBox[n - 1]].Index == point.Index;
+            else
+                for (size_t m = 0; m < n && !seen; ++m)
+                    seen = FPoints[FBox[m]].Index == point.Index;
+            if (seen)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                delta[c] += point.Delta[c];
+        }
+        const auto area = static_cast<uint32_t>((FXs[static_cast<size_t>(tx) + 1] - FXs[static_cast<size_t>(tx)])
+            * (FYs[static_cast<size_t>(ty) + 1] - FYs[static_cast<size_t>(ty)]));
+        uint8_t* out = target.Data() + t * 4;
+        for (int c = 0; c < 3; ++c) {
+            // The share rounded half away from zero.
+            const auto size = static_cast<uint32_t>(std::abs(delta[c])) + area / 2;
+            const auto share = static_cast<int32_t>(area < FReciprocals.size()
+                    ? static_cast<uint32_t>((uint64_t { size } * FReciprocals[area]) >> 32)
+                    : size / area);
+            out[c] = static_cast<uint8_t>(std::clamp(out[c] + (delta[c] < 0 ? -share : share), 0, 255));
+        }
+    }
+    FHeadsClear = true;
 }
 
-} // namespace
-
-void ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width, int32_t height,
-    TRVMBitmap& target)
+void TFrameScaler::ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width,
+    int32_t height, TRVMBitmap& target)
 {
     if (width <= 0 || height <= 0 || width > source.Width() || height > source.Height()) {
         target.Assign(source);
@@ -237,11 +354,12 @@ void ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn
         }
         return;
     }
+    Prepare(source.Width(), source.Height(), width, height);
     target.Resize(width, height);
-    // Column sums of up to 257 rows of bytes fit 16 bits.
-    if ((source.Height() + height - 1) / height <= 257)
-        ScaleRows<uint16_t>(source, width, height, target);
+    if (FFast)
+        ScaleFast(source, target);
     else
-        ScaleRows<uint32_t>(source, width, height, target);
-    ApplyDrawn(source, drawn, width, height, target);
+        ScalePlain(source, target);
+    if (!drawn.empty())
+        ApplyDrawn(source, drawn, target);
 }

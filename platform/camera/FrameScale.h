@@ -7,9 +7,55 @@
 #include "platform/camera/RVVideoFrame.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-// target becomes width x height, opaque; 0 < width <= source width and 0 < height <=
-// source height, else target becomes a copy of source with the points drawn on it.
-void ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width, int32_t height,
-    TRVMBitmap& target);
+class TFrameScaler
+{
+public:
+    // target becomes width x height, opaque; 0 < width <= source width and 0 < height <=
+    // source height, else target becomes a copy of source with the points drawn on it.
+    // The boxes and buffers of one pair of sizes are kept for the next frame.
+    void ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width, int32_t height,
+        TRVMBitmap& target);
+
+private:
+    void Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
+    void ScaleFast(const TRVMBitmap& source, TRVMBitmap& target);
+    void ScalePlain(const TRVMBitmap& source, TRVMBitmap& target);
+    void ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
+
+    int32_t FSourceWidth = 0;
+    int32_t FSourceHeight = 0;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    // Result pixel x covers source columns [FXs[x], FXs[x + 1]), row y rows [FYs[y], FYs[y + 1]).
+    std::vector<int32_t> FXs;
+    std::vector<int32_t> FYs;
+    int32_t FWidest = 0; // columns of the widest box
+    int32_t FTallest = 0; // rows of the tallest box
+    bool FFast = false; // every box sum fits 16 bits
+    // FTaps[x * FWidest + k]: where in the column sums the k-th column of box x starts;
+    // a box narrower than FWidest takes its remaining taps from a zero column.
+    std::vector<int32_t> FTaps;
+    // Per box height: (sum + half) * scale / 65536 for each lane of each result pixel.
+    std::vector<std::vector<uint16_t>> FHalves;
+    std::vector<std::vector<uint16_t>> FScales;
+    std::vector<uint16_t> FSums16;
+    std::vector<uint32_t> FSums32;
+    std::vector<int32_t> FColumnOf; // result column of each source column
+    std::vector<int32_t> FRowOf;
+    // A drawn point as the means need it: its pixel, its change, the next of its box.
+    struct TPoint {
+        uint32_t Index;
+        int16_t Delta[3];
+        int32_t Next;
+    };
+    // The drawn points of each result pixel: FHead[pixel], then Next; -1 ends.
+    std::vector<int32_t> FHead;
+    std::vector<TPoint> FPoints;
+    bool FHeadsClear = true;
+    std::vector<std::pair<int32_t, int32_t>> FTouched; // result pixels with points, by column and row
+    std::vector<uint32_t> FReciprocals; // of box areas, for the shares of drawn points
+    std::vector<uint32_t> FBox;
+};

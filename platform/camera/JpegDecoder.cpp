@@ -55,8 +55,11 @@ TJpegDecoder::Result TJpegDecoder::Decode(const uint8_t* data, size_t size, TRVM
     if (!FrameSizeAllowed(width, height))
         return Result::BadSize;
     frame.Resize(width, height);
+    // Chroma is taken as stored rather than interpolated, the way a player's converter
+    // takes it, so the colour conversion runs merged with the upsampling; and the faster
+    // inverse DCT, whose rounding differs by a level or so at camera qualities.
     if (tjDecompress2(handle, data, static_cast<unsigned long>(size), frame.Data(), width, width * 4, height, TJPF_BGRA,
-            TJFLAG_NOREALLOC)
+            TJFLAG_NOREALLOC | TJFLAG_FASTUPSAMPLE | TJFLAG_FASTDCT)
         != 0) {
         if (tjGetErrorCode(handle) == TJERR_FATAL)
             return Result::Corrupt;

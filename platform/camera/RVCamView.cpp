@@ -66,7 +66,7 @@ void TRVCamView::ShowFrame(std::shared_ptr<const TRVMBitmap> frame)
             // Scaled once, here, while the frame is fresh in the cache; the paint only copies.
             const QRect target = PictureRect(QSize(base.Width(), base.Height()),
                 QRect(0, 0, FAreaWidth.load(std::memory_order_relaxed), FAreaHeight.load(std::memory_order_relaxed)));
-            ScaleDown(base, FVideoFrame.Drawn(), target.width(), target.height(), FBack.Picture);
+            FScaler.ScaleDown(base, FVideoFrame.Drawn(), target.width(), target.height(), FBack.Picture);
         }
         std::lock_guard shown(FShownLock);
         std::swap(FBack, FShown);

@@ -12,6 +12,7 @@
 // one pending repaint, so a fast camera costs one paint per shown frame at most.
 
 #include "platform/camera/CameraOutput.h"
+#include "platform/camera/FrameScale.h"
 #include "platform/camera/RVCameraTypes.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
@@ -64,6 +65,7 @@ private:
 
     mutable std::mutex FFrameLock; // held while a frame is made ready
     TRVVideoFrame FVideoFrame;
+    TFrameScaler FScaler;
     TShown FBack;
     mutable std::mutex FShownLock; // held briefly by the worker and by a paint
     TShown FShown;

@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, ExitEndsAStreamWhoseFramesGoThroughAnEndlessEmboss)
     auto form = Create();
     form->show();
     form->NewFrame = std::make_unique<TRVMBitmap>();
-    form->LastFrame = std::make_unique<TRVMBitmap>();
+    form->LastFrame = std::make_unique<TGreyFrame>();
     form->CriticalSection = std::make_unique<std::mutex>();
     form->FEmboss = true;
     form->FEmbossValue = std::numeric_limits<int32_t>::max();

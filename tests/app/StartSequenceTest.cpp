@@ -435,7 +435,7 @@ TEST_F(StartSequenceCameraTest, RunAfterSaveKeepsFramesAndLockAndStartsTheChoice
     ASSERT_TRUE(StatusShown("Playing"));
     EXPECT_EQ(Form->GridCellWidth, 10);
     const TRVMBitmap* newFrame = Form->NewFrame.get();
-    const TRVMBitmap* lastFrame = Form->LastFrame.get();
+    const TGreyFrame* lastFrame = Form->LastFrame.get();
     const std::mutex* lock = Form->CriticalSection.get();
 
     // A new cell size waits for the next run.

@@ -60,6 +60,20 @@ inline TRVMBitmap GreyFrame(int32_t width, int32_t height, uint8_t grey)
     return frame;
 }
 
+// Whether greys are the frame's pixels as the detector compares them, (B + G + R) div 3.
+inline bool HoldsGreysOf(const TGreyFrame& greys, const TRVMBitmap& frame)
+{
+    if (greys.Width() != frame.Width() || greys.Height() != frame.Height())
+        return false;
+    const size_t count = static_cast<size_t>(frame.Width()) * static_cast<size_t>(frame.Height());
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = frame.Data() + i * 4;
+        if (greys.Data()[i] != (p[0] + p[1] + p[2]) / 3)
+            return false;
+    }
+    return true;
+}
+
 inline void FillRect(TRVMBitmap& frame, int32_t x0, int32_t y0, int32_t w, int32_t h, uint8_t grey)
 {
     for (int32_t y = y0; y < y0 + h; ++y)

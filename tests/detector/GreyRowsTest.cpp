@@ -8,7 +8,7 @@
 namespace
 {
 
-TEST(GreyRows, EveryKernelSetGivesThePlainSums)
+TEST(GreyRows, EveryKernelSetGivesThePlainGreysAndSums)
 {
     int count = 0;
     const TGreyRowKernels* const* sets = GreyRowKernelSets(count);
@@ -23,48 +23,41 @@ TEST(GreyRows, EveryKernelSetGivesThePlainSums)
             for (uint8_t& b : src)
                 b = static_cast<uint8_t>(rng());
             if (n > 0) {
-                // The largest sum and a wrap of the 16-bit column sum.
+                // The largest grey, and a wrap of the 16-bit column sum.
                 src[offset * 4 + 0] = src[offset * 4 + 1] = src[offset * 4 + 2] = 255;
             }
+            const uint8_t* row = src.data() + ptrdiff_t { offset } * 4;
+            std::vector<uint8_t> want(static_cast<size_t>(n) + 3, 0xAB); // bytes past n stay
+            for (int32_t x = 0; x < n; ++x) {
+                const uint8_t* p = row + ptrdiff_t { x } * 4;
+                want[static_cast<size_t>(x)] = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
+            }
+
+            std::vector<uint8_t> greys(want.size(), 0xAB);
+            k.StoreRow(row, greys.data(), n);
+            EXPECT_EQ(greys, want) << "StoreRow n=" << n;
+
+            std::vector<uint8_t> last(want.size());
+            for (uint8_t& v : last)
+                v = static_cast<uint8_t>(rng());
+            last.back() = 0xAB;
             std::vector<uint16_t> start(static_cast<size_t>(n) + 1);
             for (uint16_t& v : start)
                 v = static_cast<uint16_t>(rng());
-            std::vector<uint16_t> want = start;
-            for (int32_t x = 0; x < n; ++x) {
-                const uint8_t* p = &src[static_cast<size_t>(x + offset) * 4];
-                want[static_cast<size_t>(x)]
-                    = static_cast<uint16_t>(want[static_cast<size_t>(x)] + (p[0] + p[1] + p[2]) / 3);
-            }
-
-            std::vector<uint16_t> sums = start;
-            k.AddRow(src.data() + ptrdiff_t { offset } * 4, sums.data(), n);
-            EXPECT_EQ(sums, want) << "AddRow n=" << n;
-
-            // SwapInRow: the old last row's greys, then src over both rows.
-            std::vector<uint8_t> last(src.size() + 8);
-            for (uint8_t& v : last)
-                v = static_cast<uint8_t>(rng());
-            const std::vector<uint8_t> oldLast = last;
+            std::vector<uint16_t> wantCur = start;
             std::vector<uint16_t> wantLast = start;
-            for (int32_t x = 0; x < n; ++x) {
-                const uint8_t* p = &oldLast[static_cast<size_t>(x) * 4];
-                wantLast[static_cast<size_t>(x)]
-                    = static_cast<uint16_t>(wantLast[static_cast<size_t>(x)] + (p[0] + p[1] + p[2]) / 3);
+            for (size_t x = 0; x < static_cast<size_t>(n); ++x) {
+                wantCur[x] = static_cast<uint16_t>(wantCur[x] + want[x]);
+                wantLast[x] = static_cast<uint16_t>(wantLast[x] + last[x]);
             }
-            std::vector<uint8_t> cur(src.size() + 8, 0xAB);
+            std::vector<uint8_t> wantGreys = last;
+            std::copy_n(want.begin(), n, wantGreys.begin());
             std::vector<uint16_t> curSums = start;
             std::vector<uint16_t> lastSums = start;
-            k.SwapInRow(
-                src.data() + ptrdiff_t { offset } * 4, cur.data(), last.data(), curSums.data(), lastSums.data(), n);
-            EXPECT_EQ(curSums, want) << "SwapInRow n=" << n;
+            k.SwapInRow(row, last.data(), curSums.data(), lastSums.data(), n);
+            EXPECT_EQ(curSums, wantCur) << "SwapInRow n=" << n;
             EXPECT_EQ(lastSums, wantLast) << "SwapInRow n=" << n;
-            for (size_t i = 0; i < cur.size(); ++i) {
-                const bool copied = i < static_cast<size_t>(n) * 4;
-                ASSERT_EQ(cur[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : 0xAB)
-                    << "n=" << n << " byte " << i;
-                ASSERT_EQ(last[i], copied ? src[static_cast<size_t>(offset) * 4 + i] : oldLast[i])
-                    << "n=" << n << " byte " << i;
-            }
+            EXPECT_EQ(last, wantGreys) << "SwapInRow n=" << n;
         }
     }
 }

@@ -88,11 +88,13 @@ void ExpectSameState(TestDetector& d, const ref::Detector& r, const std::string&
     ASSERT_EQ(d.Frame2, r.Frame2) << where;
     ASSERT_EQ(d.MoveMask, r.MoveMask) << where;
     ASSERT_EQ(d.SelMask, r.SelMask) << where;
-    for (auto [fast, slow] : { std::pair { d.NewFrame.get(), &r.NewFrame }, { d.LastFrame.get(), &r.LastFrame } }) {
-        ASSERT_EQ(fast->Width(), slow->Width()) << where;
-        ASSERT_EQ(fast->Height(), slow->Height()) << where;
-        ASSERT_TRUE(fast->ByteCount() == 0 || std::memcmp(fast->Data(), slow->Data(), fast->ByteCount()) == 0) << where;
+    // Unfiltered, the camera's frame is compared as it is and NewFrame is not filled.
+    if (r.FEmboss || r.FEdgeDetect) {
+        ASSERT_EQ(d.NewFrame->Width(), r.NewFrame.Width()) << where;
+        ASSERT_EQ(d.NewFrame->Height(), r.NewFrame.Height()) << where;
+        ASSERT_EQ(std::memcmp(d.NewFrame->Data(), r.NewFrame.Data(), r.NewFrame.ByteCount()), 0) << where;
     }
+    ASSERT_TRUE(HoldsGreysOf(*d.LastFrame, r.LastFrame)) << where;
 }
 
 TEST(MotionDetectorReference, SameArraysMasksAndStatesAsThePlainReading)

@@ -43,7 +43,7 @@ TEST(MotionDetector, DropsFramesAndDrawsNothingBeforeTheStartSequence)
     EXPECT_TRUE(d.Frame1.empty());
 
     d.NewFrame = std::make_unique<TRVMBitmap>();
-    d.LastFrame = std::make_unique<TRVMBitmap>();
+    d.LastFrame = std::make_unique<TGreyFrame>();
     d.Feed(frame); // still no lock
     EXPECT_EQ(d.NewFrame->Width(), 0);
 
@@ -66,7 +66,7 @@ TEST(MotionDetector, FirstFrameAndFramesOfANewSizeAreOnlyStored)
     d.Feed(a);
     EXPECT_FALSE(d.FDetected);
     EXPECT_EQ(d.Posts, 0);
-    EXPECT_TRUE(SameBytes(*d.LastFrame, a));
+    EXPECT_TRUE(HoldsGreysOf(*d.LastFrame, a));
     EXPECT_EQ(d.Frame1, std::vector<uint8_t>(400, 0));
 
     d.Feed(GreyFrame(20, 20, 200));
@@ -78,7 +78,7 @@ TEST(MotionDetector, FirstFrameAndFramesOfANewSizeAreOnlyStored)
     d.Feed(bigger);
     EXPECT_TRUE(d.FDetected);
     EXPECT_EQ(d.Posts, 1);
-    EXPECT_TRUE(SameBytes(*d.LastFrame, bigger));
+    EXPECT_TRUE(HoldsGreysOf(*d.LastFrame, bigger));
     EXPECT_TRUE(std::equal(selected.begin(), selected.end(), d.SelMask.begin()));
     EXPECT_EQ(d.SelMask.size(), 900u);
 
@@ -252,7 +252,7 @@ TEST(MotionDetector, AFailingPostIsIgnored)
     const TRVMBitmap b = GreyFrame(20, 20, 255);
     EXPECT_NO_THROW(d.Feed(b));
     EXPECT_TRUE(d.FDetected);
-    EXPECT_TRUE(SameBytes(*d.LastFrame, b));
+    EXPECT_TRUE(HoldsGreysOf(*d.LastFrame, b));
 }
 
 // The red pixels the painter leaves on a black picture of the given size.
@@ -261,7 +261,7 @@ Pixels Outline(const std::vector<std::pair<int, int>>& cells, int32_t viewSize, 
     FakeSettings s;
     TestDetector d(s);
     d.Start();
-    d.NewFrame->Assign(GreyFrame(30, 30, 0));
+    d.Feed(GreyFrame(30, 30, 0)); // the grid follows the frame's size
     d.SelMask.assign(900, 0);
     for (auto [i, j] : cells)
         d.SelMask[static_cast<size_t>(i) * 3 + static_cast<size_t>(j)] = 255;
@@ -374,6 +374,25 @@ TEST(MotionDetectorOutline, ShowPutsTheFilteredFrameUnderTheOutline)
             EXPECT_EQ(p[2], e[2]) << x << "," << y;
         }
     EXPECT_GT(red, 0);
+}
+
+TEST(MotionDetectorOutline, ShowWithTheFiltersOffLeavesTheCameraPicture)
+{
+    FakeSettings s = Sensitive();
+    s.Show = true;
+    s.Edge = true;
+    TestDetector d(s);
+    d.Start();
+    d.Feed(GreyFrame(30, 30, 0)); // NewFrame holds a filtered frame
+    s.Edge = false;
+    d.ReadFilterParamsFromUI();
+    const TRVMBitmap camera = GreyFrame(30, 30, 77);
+    d.Feed(camera);
+    TRVVideoFrame view;
+    view.AssignFrame(camera);
+    bool canDraw = true;
+    d.RVCamView1Paint(nullptr, &view, nullptr, canDraw);
+    EXPECT_TRUE(SameBytes(view.Picture(), camera)); // not the stale filtered frame
 }
 
 TEST(MotionDetector, ReadFilterParamsStopsAtTheFirstBadNumber)

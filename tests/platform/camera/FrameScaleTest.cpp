@@ -35,13 +35,16 @@ TEST(FrameScale, EachPixelIsTheMeanOfItsBox)
     struct Case {
         int32_t W, H, w, h;
     };
+    // One scaler for every size, as a view whose camera or window changes size.
+    TFrameScaler scaler;
     for (const Case& c : { Case { 8, 6, 4, 3 }, Case { 37, 23, 10, 7 }, Case { 64, 300, 5, 1 }, Case { 9, 9, 9, 9 },
-             Case { 33, 17, 32, 16 } }) {
+             Case { 33, 17, 32, 16 }, Case { 200, 20, 20, 20 }, Case { 300, 300, 10, 10 }, Case { 37, 23, 10, 7 },
+             Case { 1920, 1080, 535, 301 } }) {
         SCOPED_TRACE(
             std::to_string(c.W) + "x" + std::to_string(c.H) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h));
         const TRVMBitmap source = Random(c.W, c.H, static_cast<unsigned>(c.W * c.H));
         TRVMBitmap target;
-        ScaleDown(source, {}, c.w, c.h, target);
+        scaler.ScaleDown(source, {}, c.w, c.h, target);
         ASSERT_EQ(target.Width(), c.w);
         ASSERT_EQ(target.Height(), c.h);
         for (int32_t y = 0; y < c.h; ++y)
@@ -68,14 +71,27 @@ TEST(FrameScale, DrawnPointsCountAsIfDrawnIntoTheSource)
     frame.LineTo(60, 5);
     frame.MoveTo(7, 0);
     frame.LineTo(7, 40); // crosses the first line: that pixel counts once
+    for (uint8_t green : { 200, 90 }) { // drawn over: the last colour counts
+        frame.SetPenColor({ 0, green, 255 });
+        frame.MoveTo(30, 2);
+        frame.LineTo(50, 22);
+    }
     ASSERT_FALSE(frame.Drawn().empty());
-    TRVMBitmap fromPoints;
-    ScaleDown(frame.Base(), frame.Drawn(), 20, 10, fromPoints);
-    TRVMBitmap fromPicture;
-    ScaleDown(frame.Picture(), {}, 20, 10, fromPicture);
-    ASSERT_EQ(fromPoints.ByteCount(), fromPicture.ByteCount());
-    for (size_t i = 0; i < fromPoints.ByteCount(); ++i)
-        ASSERT_NEAR(fromPoints.Data()[i], fromPicture.Data()[i], 1) << i;
+    const std::vector<TRVDrawnPoint> points = frame.Drawn();
+    TRVMBitmap picture;
+    picture.Assign(frame.Picture()); // the points drawn into a copy of the frame
+    // Boxes of 3 x 4 pixels, and boxes too big for the 16-bit sums, holding many points.
+    TFrameScaler scaler; // one scaler throughout: its tables are kept between pictures
+    for (auto [w, h] : { std::pair { 20, 10 }, { 2, 2 }, { 20, 10 } }) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TRVMBitmap fromPoints;
+        scaler.ScaleDown(*shared, points, w, h, fromPoints);
+        TRVMBitmap fromPicture;
+        scaler.ScaleDown(picture, {}, w, h, fromPicture);
+        ASSERT_EQ(fromPoints.ByteCount(), fromPicture.ByteCount());
+        for (size_t i = 0; i < fromPoints.ByteCount(); ++i)
+            ASSERT_NEAR(fromPoints.Data()[i], fromPicture.Data()[i], 1) << i;
+    }
     // The shared frame itself was never drawn on.
     const TRVMBitmap untouched = Random(60, 40, 3);
     EXPECT_EQ(std::memcmp(shared->Data(), untouched.Data(), untouched.ByteCount()), 0);
