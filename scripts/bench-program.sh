@@ -89,10 +89,12 @@ start_program() { # dir url
     pids="$pids $app"
 }
 playing() { # dir
-    echo "state $1/state" >"$1/command.tmp" && mv "$1/command.tmp" "$1/command"
-    # Its own counter: playing runs inside wait_for.
+    # Its own counter: playing runs inside wait_for. The question is put again every 0.1 s:
+    # the seam notices a new file in its folder at once, one that came before it started
+    # only at its slow poll.
     tries=0
     while [ ! -f "$1/state" ]; do
+        [ $((tries % 5)) -eq 0 ] && echo "state $1/state" >"$1/command.tmp" && mv "$1/command.tmp" "$1/command"
         tries=$((tries + 1))
         [ "$tries" -ge 250 ] && return 1
         sleep 0.02
