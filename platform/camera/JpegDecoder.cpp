@@ -126,6 +126,8 @@ TJpegDecoder::~TJpegDecoder()
 TJpegDecoder::Result TJpegDecoder::Decode(
     const uint8_t* data, size_t size, TRVMBitmap& frame, const TRowsDone& rowsDone)
 {
+    if (rowsDone)
+        rowsDone(frame, 0);
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return Result::NotJpeg;
     if (!EndsWithEoi(data, size))

@@ -18,7 +18,8 @@ class TJpegDecoder
 {
 public:
     enum class Result { Ok, NotJpeg, Truncated, BadSize, Corrupt };
-    // Told how many rows from the top are final, as the decoding goes down the picture.
+    // Told how many rows from the top are final, as the decoding goes down the picture;
+    // 0 first, before anything is written.
     using TRowsDone = std::function<void(const TRVMBitmap& frame, int32_t rows)>;
 
     TJpegDecoder();
