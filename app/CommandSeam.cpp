@@ -248,4 +248,5 @@ void InstallCommandSeam(QWidget* window)
     poll->setInterval(watched ? 500 : 50);
     QObject::connect(poll, &QTimer::timeout, window, readCommands);
     poll->start();
+    QTimer::singleShot(0, window, readCommands); // a file written before the watch began
 }

@@ -388,7 +388,8 @@ private:
         if (!FTurbo)
             return false;
         auto frame = FContext.NextFrame();
-        const TJpegDecoder::Result r = FJpeg.Decode(data, size, *frame);
+        const TJpegDecoder::Result r = FJpeg.Decode(
+            data, size, *frame, [this](const TRVMBitmap& decoded, int32_t rows) { FContext.FrameRows(decoded, rows); });
         if (r == TJpegDecoder::Result::Ok) {
             Show(std::move(frame), pts);
             return true;

@@ -14,6 +14,13 @@ void TCameraOutput::Publish(const std::shared_ptr<const TRVMBitmap>& frame)
         view->ShowFrame(frame);
 }
 
+void TCameraOutput::FrameRows(const TRVMBitmap& frame, int32_t rows)
+{
+    std::lock_guard lock(FViewsMutex);
+    for (TFrameSink* view : FViews)
+        view->FrameRows(frame, rows);
+}
+
 std::unique_ptr<TRVMBitmap> TCameraOutput::Snapshot() const
 {
     std::shared_ptr<const TRVMBitmap> last;

@@ -4,6 +4,7 @@
 
 #include "platform/camera/RVMBitmap.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,10 @@ class TFrameSink
 public:
     // The camera's worker thread: the frame to show next, shared and never changed.
     virtual void ShowFrame(std::shared_ptr<const TRVMBitmap> frame) = 0;
+    // The camera's worker thread, while a frame is being decoded: its rows from the top up
+    // to rows are final (0: a new frame begins in that buffer). The view may start on them
+    // while they are fresh in the cache.
+    virtual void FrameRows(const TRVMBitmap& frame, int32_t rows) = 0;
 
 protected:
     ~TFrameSink() = default;
@@ -24,6 +29,8 @@ class TCameraOutput
 public:
     // Worker thread: the frame becomes the last picture and goes to every view.
     void Publish(const std::shared_ptr<const TRVMBitmap>& frame);
+    // Worker thread: how far the frame being decoded is, for every view.
+    void FrameRows(const TRVMBitmap& frame, int32_t rows);
     // An owned copy of the last picture; an empty picture before the first.
     std::unique_ptr<TRVMBitmap> Snapshot() const;
 

@@ -42,6 +42,9 @@ public:
     virtual bool Sleep(std::chrono::milliseconds time) = 0;
     // A buffer to decode the next frame into; nothing else uses it meanwhile.
     virtual std::shared_ptr<TRVMBitmap> NextFrame() = 0;
+    // While a frame is decoded into that buffer: its rows from the top up to rows are final
+    // (0: a new frame begins).
+    virtual void FrameRows(const TRVMBitmap& frame, int32_t rows) = 0;
     // Hands the decoded frame to the frame event, then to the view and the snapshot.
     virtual void Deliver(std::shared_ptr<TRVMBitmap> frame) = 0;
 };

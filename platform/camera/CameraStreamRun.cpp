@@ -40,6 +40,8 @@ public:
         return buffer;
     }
 
+    void FrameRows(const TRVMBitmap& frame, int32_t rows) override { FJob.Output->FrameRows(frame, rows); }
+
     void Deliver(std::shared_ptr<TRVMBitmap> frame) override
     {
         if (Aborted())

@@ -165,91 +165,88 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     FHeight = height;
 }
 
-void TFrameScaler::ScaleFast(const TRVMBitmap& source, TRVMBitmap& target)
+void TFrameScaler::RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& target)
 {
 #if defined(__SSE2__)
     const size_t rowBytes = static_cast<size_t>(FSourceWidth) * 4;
-    for (int32_t y = 0; y < FHeight; ++y) {
-        const int32_t y0 = FYs[static_cast<size_t>(y)];
-        const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
-        SumRows16(source.Data() + rowBytes * static_cast<size_t>(y0), rowBytes, rows, rowBytes, FSums16.data());
-        const uint16_t* halves = FHalves[static_cast<size_t>(rows)].data();
-        const uint16_t* scales = FScales[static_cast<size_t>(rows)].data();
-        uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
-        const auto row = [&](auto taps) {
-            MeansRow<decltype(taps)::value>(FSums16.data(), FTaps.data(), FWidest, halves, scales, FWidth, out);
-        };
-        switch (FWidest) {
-        case 1:
-            row(std::integral_constant<int, 1>());
-            break;
-        case 2:
-            row(std::integral_constant<int, 2>());
-            break;
-        case 3:
-            row(std::integral_constant<int, 3>());
-            break;
-        case 4:
-            row(std::integral_constant<int, 4>());
-            break;
-        case 5:
-            row(std::integral_constant<int, 5>());
-            break;
-        case 6:
-            row(std::integral_constant<int, 6>());
-            break;
-        case 7:
-            row(std::integral_constant<int, 7>());
-            break;
-        case 8:
-            row(std::integral_constant<int, 8>());
-            break;
-        default:
-            row(std::integral_constant<int, 0>());
-            break;
-        }
+    const int32_t y0 = FYs[static_cast<size_t>(y)];
+    const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
+    SumRows16(source.Data() + rowBytes * static_cast<size_t>(y0), rowBytes, rows, rowBytes, FSums16.data());
+    const uint16_t* halves = FHalves[static_cast<size_t>(rows)].data();
+    const uint16_t* scales = FScales[static_cast<size_t>(rows)].data();
+    uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
+    const auto row = [&](auto taps) {
+        MeansRow<decltype(taps)::value>(FSums16.data(), FTaps.data(), FWidest, halves, scales, FWidth, out);
+    };
+    switch (FWidest) {
+    case 1:
+        row(std::integral_constant<int, 1>());
+        break;
+    case 2:
+        row(std::integral_constant<int, 2>());
+        break;
+    case 3:
+        row(std::integral_constant<int, 3>());
+        break;
+    case 4:
+        row(std::integral_constant<int, 4>());
+        break;
+    case 5:
+        row(std::integral_constant<int, 5>());
+        break;
+    case 6:
+        row(std::integral_constant<int, 6>());
+        break;
+    case 7:
+        row(std::integral_constant<int, 7>());
+        break;
+    case 8:
+        row(std::integral_constant<int, 8>());
+        break;
+    default:
+        row(std::integral_constant<int, 0>());
+        break;
     }
 #else
     (void)source;
+    (void)y;
     (void)target;
 #endif
 }
 
-void TFrameScaler::ScalePlain(const TRVMBitmap& source, TRVMBitmap& target)
+void TFrameScaler::RowPlain(const TRVMBitmap& source, int32_t y, TRVMBitmap& target)
 {
     const size_t rowBytes = static_cast<size_t>(FSourceWidth) * 4;
-    std::vector<uint64_t> reciprocals(static_cast<size_t>(FWidest) + 1);
-    for (int32_t y = 0; y < FHeight; ++y) {
-        const int32_t y0 = FYs[static_cast<size_t>(y)];
-        const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
-        std::fill(FSums32.begin(), FSums32.end(), 0u);
-        for (int32_t r = 0; r < rows; ++r) {
-            const uint8_t* row = source.Data() + rowBytes * static_cast<size_t>(y0 + r);
-            for (size_t i = 0; i < rowBytes; ++i)
-                FSums32[i] += row[i];
+    const int32_t y0 = FYs[static_cast<size_t>(y)];
+    const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
+    std::fill(FSums32.begin(), FSums32.end(), 0u);
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* row = source.Data() + rowBytes * static_cast<size_t>(y0 + r);
+        for (size_t i = 0; i < rowBytes; ++i)
+            FSums32[i] += row[i];
+    }
+    FPlainReciprocals.resize(static_cast<size_t>(FWidest) + 1);
+    for (int32_t c = 1; c <= FWidest; ++c) {
+        const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(c);
+        FPlainReciprocals[static_cast<size_t>(c)] = ((uint64_t { 1 } << kShift) + count / 2) / count;
+    }
+    uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
+    for (int32_t x = 0; x < FWidth; ++x, out += 4) {
+        const int32_t x0 = FXs[static_cast<size_t>(x)];
+        const int32_t x1 = FXs[static_cast<size_t>(x) + 1];
+        uint64_t b = 0;
+        uint64_t g = 0;
+        uint64_t r = 0;
+        for (size_t i = static_cast<size_t>(x0) * 4; i < static_cast<size_t>(x1) * 4; i += 4) {
+            b += FSums32[i];
+            g += FSums32[i + 1];
+            r += FSums32[i + 2];
         }
-        for (int32_t c = 1; c <= FWidest; ++c) {
-            const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(c);
-            reciprocals[static_cast<size_t>(c)] = ((uint64_t { 1 } << kShift) + count / 2) / count;
-        }
-        uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
-        for (int32_t x = 0; x < FWidth; ++x, out += 4) {
-            const int32_t x0 = FXs[static_cast<size_t>(x)];
-            const int32_t x1 = FXs[static_cast<size_t>(x) + 1];
-            uint64_t b = 0;
-            uint64_t g = 0;
-            uint64_t r = 0;
-            for (size_t i = static_cast<size_t>(x0) * 4; i < static_cast<size_t>(x1) * 4; i += 4) {
-                b += FSums32[i];
-                g += FSums32[i + 1];
-                r += FSums32[i + 2];
-            }
-            const uint64_t reciprocal = reciprocals[static_cast<size_t>(x1 - x0)];
-            out[0] = Mean(b, reciprocal);
-            out[1] = Mean(g, reciprocal);
-            out[2] = Mean(r, reciprocal);
-            out[3] = 255;
-        }
+        const uint64_t reciprocal = FPlainReciprocals[static_cast<size_t>(x1 - x0)];
+        out[0] = Mean(b, reciprocal);
+        out[1] = Mean(g, reciprocal);
+        out[2] = Mean(r, reciprocal);
+        out[3] = 255;
     }
 }
 
@@ -340,6 +337,30 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
     FHeadsClear = true;
 }
 
+void TFrameScaler::Begin(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, TRVMBitmap& target)
+{
+    FNextRow = 0;
+    Prepare(sourceWidth, sourceHeight, width, height);
+    target.Resize(width, height);
+}
+
+void TFrameScaler::Rows(const TRVMBitmap& source, int32_t rows, TRVMBitmap& target)
+{
+    while (FNextRow < FHeight && FYs[static_cast<size_t>(FNextRow) + 1] <= rows) {
+        if (FFast)
+            RowFast(source, FNextRow, target);
+        else
+            RowPlain(source, FNextRow, target);
+        ++FNextRow;
+    }
+}
+
+void TFrameScaler::Finish(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
+{
+    if (!drawn.empty())
+        ApplyDrawn(source, drawn, target);
+}
+
 void TFrameScaler::ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width,
     int32_t height, TRVMBitmap& target)
 {
@@ -354,12 +375,7 @@ void TFrameScaler::ScaleDown(const TRVMBitmap& source, const std::vector<TRVDraw
         }
         return;
     }
-    Prepare(source.Width(), source.Height(), width, height);
-    target.Resize(width, height);
-    if (FFast)
-        ScaleFast(source, target);
-    else
-        ScalePlain(source, target);
-    if (!drawn.empty())
-        ApplyDrawn(source, drawn, target);
+    Begin(source.Width(), source.Height(), width, height, target);
+    Rows(source, source.Height(), target);
+    Finish(source, drawn, target);
 }

@@ -19,16 +19,25 @@ public:
     void ScaleDown(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, int32_t width, int32_t height,
         TRVMBitmap& target);
 
+    // The same in steps, while the source is being made: Begin with the sizes (0 < width
+    // <= sourceWidth, 0 < height <= sourceHeight), Rows each time the source's rows from
+    // the top up to rows are final, and once Complete, Finish with what was drawn on it.
+    void Begin(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, TRVMBitmap& target);
+    void Rows(const TRVMBitmap& source, int32_t rows, TRVMBitmap& target);
+    bool Complete() const { return FHeight > 0 && FNextRow == FHeight; }
+    void Finish(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
+
 private:
     void Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
-    void ScaleFast(const TRVMBitmap& source, TRVMBitmap& target);
-    void ScalePlain(const TRVMBitmap& source, TRVMBitmap& target);
+    void RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
+    void RowPlain(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
     void ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
 
     int32_t FSourceWidth = 0;
     int32_t FSourceHeight = 0;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
+    int32_t FNextRow = 0; // the next result row to make
     // Result pixel x covers source columns [FXs[x], FXs[x + 1]), row y rows [FYs[y], FYs[y + 1]).
     std::vector<int32_t> FXs;
     std::vector<int32_t> FYs;
@@ -43,6 +52,7 @@ private:
     std::vector<std::vector<uint16_t>> FScales;
     std::vector<uint16_t> FSums16;
     std::vector<uint32_t> FSums32;
+    std::vector<uint64_t> FPlainReciprocals;
     std::vector<int32_t> FColumnOf; // result column of each source column
     std::vector<int32_t> FRowOf;
     // A drawn point as the means need it: its pixel, its change, the next of its box.

@@ -1,7 +1,12 @@
 #include "platform/camera/JpegDecoder.h"
 
-#include <turbojpeg.h>
+// clang-format off: jpeglib.h needs the size types first.
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
+#include <algorithm>
+#include <csetjmp>
 #include <new>
 
 bool FrameSizeAllowed(int64_t width, int64_t height)
@@ -10,20 +15,38 @@ bool FrameSizeAllowed(int64_t width, int64_t height)
         && width * height <= kMaxFramePixels;
 }
 
-TJpegDecoder::TJpegDecoder()
-    : FHandle(tjInitDecompress())
-{
-    if (!FHandle)
-        throw std::bad_alloc();
-}
-
-TJpegDecoder::~TJpegDecoder()
-{
-    tjDestroy(static_cast<tjhandle>(FHandle));
-}
+// The decompressor is made once and kept: a fatal error comes back to the setjmp of the
+// call that hit it, in functions that hold only plain data.
+struct TJpegDecoder::TState {
+    jpeg_error_mgr Errors {}; // first, so the error handler finds the jump buffer
+    std::jmp_buf Jump {};
+    jpeg_decompress_struct Info {};
+    bool Created = false;
+};
 
 namespace
 {
+
+[[noreturn]] void FailJump(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<TJpegDecoder::TState*>(info->err)->Jump, 1);
+}
+
+void Silent(j_common_ptr)
+{
+}
+
+bool Create(TJpegDecoder::TState* s)
+{
+    s->Info.err = jpeg_std_error(&s->Errors);
+    s->Errors.error_exit = FailJump;
+    s->Errors.output_message = Silent; // warnings (odd padding, a stray marker) are not reported
+    if (setjmp(s->Jump) != 0)
+        return false;
+    jpeg_create_decompress(&s->Info);
+    s->Created = true;
+    return true;
+}
 
 // A whole JPEG ends with the EOI marker, perhaps followed by a little padding.
 bool EndsWithEoi(const uint8_t* data, size_t size)
@@ -36,34 +59,78 @@ bool EndsWithEoi(const uint8_t* data, size_t size)
     return false;
 }
 
+// The rows are told in steps of this many, each while it is fresh in the cache.
+constexpr JDIMENSION kRowStep = 16;
+
+TJpegDecoder::Result Run(TJpegDecoder::TState* s, const uint8_t* data, size_t size, TRVMBitmap* frame,
+    const TJpegDecoder::TRowsDone* rowsDone)
+{
+    j_decompress_ptr info = &s->Info;
+    if (setjmp(s->Jump) != 0) {
+        jpeg_abort_decompress(info);
+        return TJpegDecoder::Result::Corrupt;
+    }
+    jpeg_abort_decompress(info); // from an earlier picture cut short by an exception
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_abort_decompress(info);
+        return TJpegDecoder::Result::Corrupt;
+    }
+    if (!FrameSizeAllowed(info->image_width, info->image_height)) {
+        jpeg_abort_decompress(info);
+        return TJpegDecoder::Result::BadSize;
+    }
+    // Chroma is taken as stored rather than interpolated, the way a player's converter
+    // takes it, so the colour conversion runs merged with the upsampling; and the faster
+    // inverse DCT, whose rounding differs by a level or so at camera qualities.
+    info->out_color_space = JCS_EXT_BGRA;
+    info->do_fancy_upsampling = FALSE;
+    info->dct_method = JDCT_IFAST;
+    const auto width = static_cast<int32_t>(info->image_width);
+    const auto height = static_cast<int32_t>(info->image_height);
+    frame->Resize(width, height);
+    jpeg_start_decompress(info);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    JSAMPROW rows[kRowStep];
+    while (info->output_scanline < info->output_height) {
+        const JDIMENSION first = info->output_scanline;
+        const JDIMENSION count = std::min(kRowStep, info->output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = frame->Data() + stride * (first + i);
+        JDIMENSION done = 0;
+        while (done < count)
+            done += jpeg_read_scanlines(info, rows + done, count - done);
+        if (rowsDone && *rowsDone)
+            (*rowsDone)(*frame, static_cast<int32_t>(info->output_scanline));
+    }
+    // Whatever follows the last row is not needed.
+    jpeg_abort_decompress(info);
+    return TJpegDecoder::Result::Ok;
+}
+
 } // namespace
 
-TJpegDecoder::Result TJpegDecoder::Decode(const uint8_t* data, size_t size, TRVMBitmap& frame)
+TJpegDecoder::TJpegDecoder()
+    : FState(std::make_unique<TState>())
 {
+    if (!Create(FState.get()))
+        throw std::bad_alloc();
+}
+
+TJpegDecoder::~TJpegDecoder()
+{
+    if (FState->Created)
+        jpeg_destroy_decompress(&FState->Info);
+}
+
+TJpegDecoder::Result TJpegDecoder::Decode(
+    const uint8_t* data, size_t size, TRVMBitmap& frame, const TRowsDone& rowsDone)
+{
+    if (rowsDone)
+        rowsDone(frame, 0);
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return Result::NotJpeg;
     if (!EndsWithEoi(data, size))
         return Result::Truncated;
-    auto handle = static_cast<tjhandle>(FHandle);
-    int width = 0;
-    int height = 0;
-    int subsamp = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height, &subsamp, &colorspace)
-        != 0)
-        return Result::Corrupt;
-    if (!FrameSizeAllowed(width, height))
-        return Result::BadSize;
-    frame.Resize(width, height);
-    // Chroma is taken as stored rather than interpolated, the way a player's converter
-    // takes it, so the colour conversion runs merged with the upsampling; and the faster
-    // inverse DCT, whose rounding differs by a level or so at camera qualities.
-    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), frame.Data(), width, width * 4, height, TJPF_BGRA,
-            TJFLAG_NOREALLOC | TJFLAG_FASTUPSAMPLE | TJFLAG_FASTDCT)
-        != 0) {
-        if (tjGetErrorCode(handle) == TJERR_FATAL)
-            return Result::Corrupt;
-        // Warnings (odd padding, a stray marker) still leave a whole picture.
-    }
-    return Result::Ok;
+    return Run(FState.get(), data, size, &frame, &rowsDone);
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // The largest picture a camera source may deliver; anything beyond is refused.
 constexpr int32_t kMaxFrameSide = 16384;
@@ -16,6 +18,9 @@ class TJpegDecoder
 {
 public:
     enum class Result { Ok, NotJpeg, Truncated, BadSize, Corrupt };
+    // Told how many rows from the top are final, as the decoding goes down the picture;
+    // 0 first, before anything is written.
+    using TRowsDone = std::function<void(const TRVMBitmap& frame, int32_t rows)>;
 
     TJpegDecoder();
     ~TJpegDecoder();
@@ -24,8 +29,10 @@ public:
 
     // Decodes one whole JPEG into frame (resized to the picture); on any other
     // result the frame's size and pixels are undefined.
-    Result Decode(const uint8_t* data, size_t size, TRVMBitmap& frame);
+    Result Decode(const uint8_t* data, size_t size, TRVMBitmap& frame, const TRowsDone& rowsDone = {});
+
+    struct TState;
 
 private:
-    void* FHandle;
+    std::unique_ptr<TState> FState;
 };

@@ -43,12 +43,45 @@ bool TRVCamView::HasFrame() const
     return FHasFrame.load(std::memory_order_acquire);
 }
 
+QRect TRVCamView::TargetRect(const TRVMBitmap& frame) const
+{
+    return PictureRect(QSize(frame.Width(), frame.Height()),
+        QRect(0, 0, FAreaWidth.load(std::memory_order_relaxed), FAreaHeight.load(std::memory_order_relaxed)));
+}
+
+void TRVCamView::FrameRows(const TRVMBitmap& frame, int32_t rows)
+{
+    std::lock_guard lock(FFrameLock);
+    if (rows == 0) {
+        FEarlyFrame = &frame;
+        FEarlyStarted = false;
+        return;
+    }
+    if (&frame != FEarlyFrame)
+        return;
+    if (!FEarlyStarted) {
+        const QRect target = TargetRect(frame);
+        if (target.isEmpty() || target.width() > frame.Width() || target.height() > frame.Height()) {
+            FEarlyFrame = nullptr;
+            return;
+        }
+        FScaler.Begin(frame.Width(), frame.Height(), target.width(), target.height(), FBack.Picture);
+        FEarlyStarted = true;
+    }
+    FScaler.Rows(frame, rows, FBack.Picture);
+}
+
 void TRVCamView::ShowFrame(std::shared_ptr<const TRVMBitmap> frame)
 {
     if (!frame)
         return;
     {
         std::lock_guard lock(FFrameLock);
+        // Scaled while it was decoded: only what the hook draws is left to add.
+        const bool early = FEarlyStarted && FEarlyFrame == frame.get() && FScaler.Complete();
+        FEarlyFrame = nullptr;
+        FEarlyStarted = false;
+        const TRVMBitmap* const shared = frame.get();
         FVideoFrame.ShareFrame(std::move(frame));
         bool canDraw = true;
         if (OnPaint) {
@@ -63,10 +96,13 @@ void TRVCamView::ShowFrame(std::shared_ptr<const TRVMBitmap> frame)
         FBack.FrameHeight = base.Height();
         FBack.Draw = canDraw;
         if (canDraw) {
-            // Scaled once, here, while the frame is fresh in the cache; the paint only copies.
-            const QRect target = PictureRect(QSize(base.Width(), base.Height()),
-                QRect(0, 0, FAreaWidth.load(std::memory_order_relaxed), FAreaHeight.load(std::memory_order_relaxed)));
-            FScaler.ScaleDown(base, FVideoFrame.Drawn(), target.width(), target.height(), FBack.Picture);
+            // Scaled once, on this thread, while the frame is fresh in the cache; the paint only copies.
+            const QRect target = TargetRect(base);
+            if (early && &base == shared && FBack.Picture.Width() == target.width()
+                && FBack.Picture.Height() == target.height())
+                FScaler.Finish(base, FVideoFrame.Drawn(), FBack.Picture);
+            else
+                FScaler.ScaleDown(base, FVideoFrame.Drawn(), target.width(), target.height(), FBack.Picture);
         }
         std::lock_guard shown(FShownLock);
         std::swap(FBack, FShown);

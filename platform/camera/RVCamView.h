@@ -46,6 +46,8 @@ public:
     bool HasFrame() const;
     // Any thread (the camera's worker): the frame to show next; the hook runs here.
     void ShowFrame(std::shared_ptr<const TRVMBitmap> frame) override;
+    // The camera's worker: a frame being decoded, scaled row by row as its rows are made.
+    void FrameRows(const TRVMBitmap& frame, int32_t rows) override;
 
     // Where the picture lands in a client area of the given size.
     static QRect PictureRect(const QSize& picture, const QRect& area);
@@ -55,6 +57,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where a frame lands in the client area as it is now.
+    QRect TargetRect(const TRVMBitmap& frame) const;
+
     // The picture made from the last frame, as the paint draws it.
     struct TShown {
         TRVMBitmap Picture; // already at its size on screen, or the frame's own
@@ -66,6 +71,9 @@ private:
     mutable std::mutex FFrameLock; // held while a frame is made ready
     TRVVideoFrame FVideoFrame;
     TFrameScaler FScaler;
+    // The frame being scaled as it is decoded, into FBack.Picture; nullptr when none.
+    const TRVMBitmap* FEarlyFrame = nullptr;
+    bool FEarlyStarted = false;
     TShown FBack;
     mutable std::mutex FShownLock; // held briefly by the worker and by a paint
     TShown FShown;

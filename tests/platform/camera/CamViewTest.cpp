@@ -1,6 +1,7 @@
 // The camera view: when its paint hook runs, what it draws, and how often.
 
 #include "platform/camera/CameraOutput.h"
+#include "platform/camera/JpegDecoder.h"
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "tests/platform/camera/CameraTestKit.h"
@@ -9,6 +10,13 @@
 
 #include <QEvent>
 #include <QImage>
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
 
 using namespace camtest;
 
@@ -60,6 +68,96 @@ protected:
     int FrameWidth = 0;
     bool DrawFrame = true;
 };
+
+std::shared_ptr<TRVMBitmap> NoiseFrame(int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto frame = std::make_shared<TRVMBitmap>(w, h);
+    for (size_t i = 0; i < frame->ByteCount(); ++i)
+        frame->Data()[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(rng());
+    return frame;
+}
+
+// The frame's rows handed over as a decoder does: 0 first, then 16 at a time.
+void FeedRows(TRVCamView& view, const TRVMBitmap& frame)
+{
+    view.FrameRows(frame, 0);
+    for (int32_t rows = 16;; rows += 16) {
+        view.FrameRows(frame, std::min(rows, frame.Height()));
+        if (rows >= frame.Height())
+            break;
+    }
+}
+
+TEST_F(CamView, FrameScaledWhileDecodedLooksAsOneScaledWhenShown)
+{
+    TRVCamView plain;
+    plain.resize(View.size());
+    const auto line = [](QObject*, TRVVideoFrame* frame, QPainter*, bool&) {
+        frame->SetPenColor({ 255, 0, 0 });
+        frame->MoveTo(20, 0);
+        frame->LineTo(300, 200);
+    };
+    View.OnPaint = plain.OnPaint = line;
+    const auto a = NoiseFrame(403, 301, 1);
+    const auto b = NoiseFrame(403, 301, 2);
+
+    FeedRows(View, *a);
+    View.ShowFrame(a);
+    plain.ShowFrame(a);
+    EXPECT_EQ(View.grab().toImage(), plain.grab().toImage());
+
+    // Rows of one buffer, then another frame shown (that decode failed): the shown one counts.
+    FeedRows(View, *a);
+    View.ShowFrame(b);
+    plain.ShowFrame(b);
+    EXPECT_EQ(View.grab().toImage(), plain.grab().toImage());
+
+    // A hook that puts another picture under its lines, as "Show" does.
+    const auto replace = [b](QObject*, TRVVideoFrame* frame, QPainter*, bool&) { frame->AssignFrame(*b); };
+    View.OnPaint = plain.OnPaint = replace;
+    FeedRows(View, *a);
+    View.ShowFrame(a);
+    plain.ShowFrame(a);
+    EXPECT_EQ(View.grab().toImage(), plain.grab().toImage());
+}
+
+TEST(JpegDecoder, TellsOnlyRowsThatAreFinal)
+{
+    const auto source = NoiseFrame(97, 75, 3);
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(encoder, source->Data(), 97, 97 * 4, 75, TJPF_BGRA, &jpeg, &size, TJSAMP_420, 80, 0), 0);
+    tjDestroy(encoder);
+    TJpegDecoder decoder;
+    TRVMBitmap frame;
+    std::vector<int32_t> told;
+    std::vector<std::vector<uint8_t>> seen; // each told row as it was when told
+    const auto result = decoder.Decode(jpeg, size, frame, [&](const TRVMBitmap& f, int32_t rows) {
+        EXPECT_EQ(&f, &frame);
+        for (auto y = static_cast<int32_t>(seen.size()); y < rows; ++y)
+            seen.emplace_back(
+                f.Data() + static_cast<size_t>(y) * 97 * 4, f.Data() + static_cast<size_t>(y + 1) * 97 * 4);
+        told.push_back(rows);
+    });
+    tjFree(jpeg);
+    ASSERT_EQ(result, TJpegDecoder::Result::Ok);
+    ASSERT_EQ(frame.Width(), 97);
+    ASSERT_EQ(frame.Height(), 75);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), 75);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    ASSERT_EQ(seen.size(), 75u);
+    for (size_t y = 0; y < seen.size(); ++y)
+        EXPECT_EQ(std::memcmp(seen[y].data(), frame.Data() + y * 97 * 4, 97 * 4), 0) << "row " << y;
+    // A picture that is not whole is refused before any row is told but the first.
+    told.clear();
+    EXPECT_EQ(decoder.Decode(frame.Data(), 100, frame, [&](const TRVMBitmap&, int32_t rows) { told.push_back(rows); }),
+        TJpegDecoder::Result::NotJpeg);
+    EXPECT_EQ(told, std::vector<int32_t> { 0 });
+}
 
 TEST_F(CamView, HookDrawsOnceOnEachFrameAndItsLinesAreScaledWithThePicture)
 {
