@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,11 @@ TEST(MotionDetectorThreads, PainterAndCellSizeChangesWhileFramesArrive)
         }
 
     std::atomic<bool> done { false };
+    std::atomic<bool> painting { false };
     std::thread camera([&] {
+        // The frames could all be handled before the painter's first turn otherwise.
+        for (int wait = 0; wait < 10000 && !painting.load(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (int n = 0; n < 400; ++n) {
             const size_t size = (n / 50) % 2; // a new frame size every 50 frames
             d.Feed(scenes[size * 2 + static_cast<size_t>(n % 2)]);
@@ -45,6 +50,7 @@ TEST(MotionDetectorThreads, PainterAndCellSizeChangesWhileFramesArrive)
         bool canDraw = true;
         d.RVCamView1Paint(nullptr, &view, nullptr, canDraw);
         ++paints;
+        painting = true;
         if (n % 5 == 0) {
             s.GridWidth = cellSizes[(n / 5) % 5];
             s.GridHeight = cellSizes[(n / 5 + 2) % 5];
