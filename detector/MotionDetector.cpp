@@ -199,19 +199,18 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
     const bool emboss = FEmboss.load(std::memory_order_relaxed);
     const bool edgeDetect = FEdgeDetect.load(std::memory_order_relaxed);
     const TRVMBitmap* frame = img;
-    FNewFrameHeld = emboss || edgeDetect;
-    if (FNewFrameHeld) {
+    FNewFrameHeld = false;
+    if (emboss || edgeDetect) {
         NewFrame->Assign(*img);
-        FFrameWidth = NewFrame->Width();
-        FFrameHeight = NewFrame->Height();
-        if (emboss && !Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed), StopRequested))
-            return; // stopping: the half-filtered frame is compared with nothing
-        if (edgeDetect)
-            EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
+        FNewFrameHeld = true;
         frame = NewFrame.get();
     }
     FFrameWidth = frame->Width();
     FFrameHeight = frame->Height();
+    if (emboss && !Emboss(*NewFrame, FEmbossValue.load(std::memory_order_relaxed), StopRequested))
+        return; // stopping: the half-filtered frame is compared with nothing
+    if (edgeDetect)
+        EdgeDetect(*NewFrame, FEdgeDetectValue.load(std::memory_order_relaxed));
     InitArrays();
     if (frame->Width() != LastFrame->Width() || frame->Height() != LastFrame->Height()) {
         StoreGreys(*frame);

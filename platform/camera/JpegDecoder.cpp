@@ -97,9 +97,14 @@ TJpegDecoder::Result Run(TJpegDecoder::TState* s, const uint8_t* data, size_t si
         const JDIMENSION count = std::min(kRowStep, info->output_height - first);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = frame->Data() + stride * (first + i);
-        JDIMENSION done = 0;
-        while (done < count)
-            done += jpeg_read_scanlines(info, rows + done, count - done);
+        for (JDIMENSION done = 0; done < count;) {
+            const JDIMENSION read = jpeg_read_scanlines(info, rows + done, count - done);
+            if (read == 0) { // a source with nothing more to give; the memory source never is one
+                jpeg_abort_decompress(info);
+                return TJpegDecoder::Result::Corrupt;
+            }
+            done += read;
+        }
         if (rowsDone && *rowsDone)
             (*rowsDone)(*frame, static_cast<int32_t>(info->output_scanline));
     }
