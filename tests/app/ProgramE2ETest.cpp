@@ -205,21 +205,6 @@ namespace
 // The scene: 320 x 240, so with the default 10 x 10 grid a cell is 32 x 24 pixels.
 const std::string SceneSetup = "w=320&h=240&size=128&x=64&y=56&bg=100&shade=230&wobble=0";
 
-size_t SoundFrames(const Program& p)
-{
-    std::error_code e;
-    const auto size = fs::file_size(p.SoundFile(), e);
-    return e ? 0 : static_cast<size_t>(size) / 4;
-}
-
-// Waits until the program's sound output has run on by this much stream time: the disk
-// driver writes in real time, so this is the program's own clock, not the test's.
-void WaitSoundTime(const Program& p, std::chrono::milliseconds span)
-{
-    const size_t target = SoundFrames(p) + static_cast<size_t>(SoundRate * span.count() / 1000);
-    EXPECT_TRUE(WaitUntil([&] { return SoundFrames(p) >= target; }, span * 10 + 10s)) << "the sound output stalled";
-}
-
 // Takes screenshots until one shows what pred looks for (the view repaints on the
 // program's own clock); the last one taken.
 QImage WaitForScreen(const Display& display, const std::string& name, const std::function<bool(const QImage&)>& pred)
@@ -310,7 +295,7 @@ TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
     p->Command("check AppForm.CheckBox2 on");
 
     // A still scene: no outline, no sound.
-    WaitSoundTime(*p, 1500ms);
+    EXPECT_TRUE(WaitSoundTime(*p, 1500ms)) << "the sound output stalled";
     State s = p->Query();
     EXPECT_FALSE(Detected(s));
     const QRect picture = PictureOnScreen(s);
@@ -345,7 +330,7 @@ TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
     s = p->WaitForState([](const State& st) { return !Detected(st); }, 20s);
     ASSERT_FALSE(Detected(s));
     const size_t endAt = SoundFrames(*p);
-    WaitSoundTime(*p, ToneLength + 1500ms);
+    EXPECT_TRUE(WaitSoundTime(*p, ToneLength + 1500ms)) << "the sound output stalled";
     const SoundTrack after = SoundTrack::Read(p->SoundFile());
     const long last = after.LastLoud();
     // One copy may start on the tick that still saw the detected state, and the disk
@@ -436,7 +421,7 @@ TEST_F(ProgramWithCamera, NoiseLevelHidesASmallMotionAndShowDisplaysTheEdgePictu
     ASSERT_FALSE(Detected(s));
     // It stays undetected while the motion goes on.
     for (int i = 0; i < 10; ++i) {
-        WaitSoundTime(*p, 200ms);
+        EXPECT_TRUE(WaitSoundTime(*p, 200ms)) << "the sound output stalled";
         ASSERT_FALSE(Detected(p->Query())) << "detected at noise level 10";
     }
     EXPECT_EQ(FindRed(display.Screenshot(ShotPath("settings-noise10")), ViewRect(s)).Count, 0);

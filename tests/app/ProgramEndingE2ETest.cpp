@@ -18,20 +18,6 @@ namespace fs = std::filesystem;
 const std::string MainTitle = "Quelbar - Skerrow";
 const std::string FailureBoxTitle = "Skerrow";
 
-size_t SoundFrames(const Program& p)
-{
-    std::error_code e;
-    const auto size = fs::file_size(p.SoundFile(), e);
-    return e ? 0 : static_cast<size_t>(size) / 4;
-}
-
-// The sound output's own clock: the disk driver writes in real time.
-void WaitSoundTime(const Program& p, std::chrono::milliseconds span)
-{
-    const size_t target = SoundFrames(p) + static_cast<size_t>(SoundRate * span.count() / 1000);
-    EXPECT_TRUE(WaitUntil([&] { return SoundFrames(p) >= target; }, span * 10 + 10s)) << "the sound output stalled";
-}
-
 // How many 100 ms windows from frame `from` on hold any sound.
 int LoudWindows(const SoundTrack& track, size_t from, size_t frames)
 {
@@ -133,7 +119,7 @@ TEST_F(ProgramEnding, FailureBoxLeavesTheAlarmSoundingAndSavingAndASignalStillEn
 
     // The alarm goes on sounding in the box's own loop...
     const size_t boxAt = SoundFrames(*p);
-    WaitSoundTime(*p, 1500ms);
+    EXPECT_TRUE(WaitSoundTime(*p, 1500ms)) << "the sound output stalled";
     const int loud = LoudWindows(SoundTrack::Read(p->SoundFile()), boxAt, SoundRate * 3 / 2);
     std::cout << loud << " of 15 windows of 100 ms hold the alarm while the box is open" << std::endl;
     EXPECT_GE(loud, 12) << "the alarm stopped while the box was open";
@@ -155,7 +141,7 @@ TEST_F(ProgramEnding, DefaultAlarmSoundsOutOfTheBox)
     ASSERT_TRUE(camera->Control("wobble=64"));
     ASSERT_EQ(Value(p->WaitForState([](const State& s) { return Value(s, "detected") == "1"; }, 20s), "detected"), "1");
     const size_t from = SoundFrames(*p);
-    WaitSoundTime(*p, 1000ms);
+    EXPECT_TRUE(WaitSoundTime(*p, 1000ms)) << "the sound output stalled";
     EXPECT_GE(LoudWindows(SoundTrack::Read(p->SoundFile()), from, SoundRate), 5) << "the default alarm is silent";
     const std::string ini = ReadFile(folders.Program() + "/settings.ini");
     EXPECT_NE(ini.find("PlaySoundFile=" + folders.Program() + "/alarm.mp3\r\n"), std::string::npos) << ini;

@@ -246,6 +246,19 @@ std::string Value(const State& s, const std::string& key)
     return it == s.end() ? std::string() : it->second;
 }
 
+size_t SoundFrames(const Program& p)
+{
+    std::error_code e;
+    const auto size = std::filesystem::file_size(p.SoundFile(), e);
+    return e ? 0 : static_cast<size_t>(size) / 4;
+}
+
+bool WaitSoundTime(const Program& p, std::chrono::milliseconds span)
+{
+    const size_t target = SoundFrames(p) + static_cast<size_t>(SoundRate * span.count() / 1000);
+    return WaitUntil([&] { return SoundFrames(p) >= target; }, span * 10 + std::chrono::seconds(10));
+}
+
 bool HasWindow(const State& s, const std::string& title)
 {
     const auto it = s.find("windows");

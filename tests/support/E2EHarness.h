@@ -151,6 +151,12 @@ struct SoundTrack {
     long LastLoud(size_t from = 0) const;
 };
 inline constexpr int SoundRate = 44100;
+// The frames the program's sound output has written so far.
+size_t SoundFrames(const Program& p);
+// Waits until the sound output has run on by this much stream time: the disk driver
+// writes in real time, so this is the program's own clock, not the test's. False when
+// it stalled.
+bool WaitSoundTime(const Program& p, std::chrono::milliseconds span);
 
 // A WAV file of a tone (16-bit stereo at 44100 Hz).
 void WriteTone(const std::string& path, std::chrono::milliseconds length);
