@@ -1,6 +1,7 @@
 // The view's scaler at common camera sizes into the fitted size of a 535x353 view: a
 // whole frame at once, or in the decoder's 16-row steps, with and without the outline
-// the detector draws around moving cells.
+// the detector draws around moving cells; each row kernel the processor runs, the
+// portable vector one first.
 
 #include "platform/camera/FrameScale.h"
 
@@ -102,10 +103,20 @@ void Counters(benchmark::State& state, const TInput& input)
             benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void Kernels(benchmark::State& state, TFrameScaler& scaler)
+{
+    int count = 0;
+    const TScaleRowKernels* const* sets = ScaleRowKernelSets(count);
+    const TScaleRowKernels* kernels = sets[state.range(3)];
+    scaler.UseKernels(kernels);
+    state.SetLabel(kernels->Name);
+}
+
 void WholeFrame(benchmark::State& state)
 {
     const TInput input = Input(state);
     TFrameScaler scaler;
+    Kernels(state, scaler);
     TRVMBitmap target;
     for (auto _ : state) {
         scaler.ScaleDown(input.Picture, input.Drawn, input.Width, input.Height, target);
@@ -119,6 +130,7 @@ void InSteps(benchmark::State& state)
 {
     const TInput input = Input(state);
     TFrameScaler scaler;
+    Kernels(state, scaler);
     TRVMBitmap target;
     const int32_t h = input.Picture.Height();
     for (auto _ : state) {
@@ -134,10 +146,13 @@ void InSteps(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({ "w", "h", "outline" });
+    b->ArgNames({ "w", "h", "outline", "kernel" });
+    int kernels = 0;
+    ScaleRowKernelSets(kernels);
     for (const auto& [w, h] : { std::pair { 640, 480 }, { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 } })
         for (int outline : { 0, 1 })
-            b->Args({ w, h, outline });
+            for (int kernel = 0; kernel < kernels; ++kernel)
+                b->Args({ w, h, outline, kernel });
 }
 
 } // namespace

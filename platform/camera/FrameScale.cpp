@@ -4,11 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -38,66 +33,6 @@ uint8_t Mean(uint64_t sum, uint64_t reciprocal)
         std::min<uint64_t>((sum * reciprocal + (uint64_t { 1 } << (kShift - 1))) >> kShift, 255));
 }
 
-#if defined(__SSE2__)
-// sums[i] = the sum over rows r of first[r * stride + i], for n bytes; the rows are read
-// side by side, so each sum is stored once.
-void SumRows16(const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
-{
-    const __m128i zero = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m128i lo = zero;
-        __m128i hi = zero;
-        const uint8_t* p = first + i;
-        for (int32_t r = 0; r < rows; ++r, p += stride) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
-            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
-    }
-    for (; i < n; ++i) {
-        uint32_t sum = 0;
-        for (int32_t r = 0; r < rows; ++r)
-            sum += first[static_cast<size_t>(r) * stride + i];
-        sums[i] = static_cast<uint16_t>(sum);
-    }
-}
-
-// One result row from the column sums, two pixels of four lanes at once: the box's taps
-// added, then (sum + half) * scale / 65536, within one of the rounded mean. Taps is a
-// constant when given, so the loop over a box's columns unrolls.
-template <int Taps>
-void MeansRow(const uint16_t* sums, const int32_t* taps, int32_t widest, const uint16_t* halves, const uint16_t* scales,
-    int32_t width, uint8_t* out)
-{
-    const int32_t k = Taps > 0 ? Taps : widest;
-    const auto box = [&](const int32_t* t) {
-        __m128i sum = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + t[0]));
-        for (int32_t i = 1; i < k; ++i)
-            sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + t[i])));
-        return sum;
-    };
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    int32_t x = 0;
-    for (; x + 1 < width; x += 2) {
-        const int32_t* t = taps + static_cast<ptrdiff_t>(x) * k;
-        __m128i sum = _mm_unpacklo_epi64(box(t), box(t + k));
-        sum = _mm_add_epi16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(halves + x * 4)));
-        sum = _mm_mulhi_epu16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(scales + x * 4)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_or_si128(_mm_packus_epi16(sum, sum), opaque));
-    }
-    if (x < width) {
-        __m128i sum = box(taps + static_cast<ptrdiff_t>(x) * k);
-        sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(halves + x * 4)));
-        sum = _mm_mulhi_epu16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(scales + x * 4)));
-        const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xFF000000u;
-        std::memcpy(out + x * 4, &pixel, 4);
-    }
-}
-#endif
-
 } // namespace
 
 void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
@@ -118,22 +53,25 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     FRowOf.resize(static_cast<size_t>(sourceHeight));
     for (int32_t y = 0; y < height; ++y)
         std::fill(FRowOf.begin() + FYs[static_cast<size_t>(y)], FRowOf.begin() + FYs[static_cast<size_t>(y) + 1], y);
-#if defined(__SSE2__)
     // 16-bit lanes hold (sum + half) of boxes of up to 256 pixels.
-    FFast = FWidest * FTallest <= 256 && FWidest <= 16;
-#else
-    FFast = false;
-#endif
+    FFast = FKernels != nullptr && FWidest * FTallest <= 256 && FWidest <= 16;
     if (FFast) {
         const auto w = static_cast<size_t>(width);
         const auto k = static_cast<size_t>(FWidest);
-        FSums16.assign((static_cast<size_t>(sourceWidth) + 1) * 4, 0); // the last column stays zero
+        FSums16.assign((static_cast<size_t>(sourceWidth) + 16) * 4, 0); // the columns past the picture stay zero
         FTaps.resize(w * k);
         for (size_t x = 0; x < w; ++x)
             for (size_t i = 0; i < k; ++i) {
                 const int32_t column = FXs[x] + static_cast<int32_t>(i);
                 FTaps[x * k + i] = 4 * (column < FXs[x + 1] ? column : sourceWidth);
             }
+        FSpans.assign((w + 4) * 2, 16); // the padding: empty boxes at column 0
+        for (size_t x = 0; x < w; ++x) {
+            FSpans[x * 2] = 4 * FXs[x];
+            FSpans[x * 2 + 1] = 16 - (FXs[x + 1] - FXs[x]);
+        }
+        for (size_t x = w; x < w + 4; ++x)
+            FSpans[x * 2] = 0;
         // ceil(2^32 / area): floor(n / area) is (n * it) >> 32 for n < 2^16 and area <= 256.
         FReciprocals.resize(257);
         for (uint64_t area = 1; area < FReciprocals.size(); ++area)
@@ -144,8 +82,8 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
             const auto rows = static_cast<size_t>(FYs[static_cast<size_t>(y) + 1] - FYs[static_cast<size_t>(y)]);
             if (!FHalves[rows].empty())
                 continue;
-            FHalves[rows].resize(w * 4);
-            FScales[rows].resize(w * 4);
+            FHalves[rows].resize((w + 4) * 4); // 4 pixels of padding for kernels that overrun
+            FScales[rows].resize((w + 4) * 4);
             for (size_t x = 0; x < w; ++x) {
                 const auto count = static_cast<int32_t>(rows) * (FXs[x + 1] - FXs[x]);
                 // A box of one pixel: (s + 1) * 65535 / 65536 is s for every byte s.
@@ -167,51 +105,14 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
 
 void TFrameScaler::RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& target)
 {
-#if defined(__SSE2__)
     const size_t rowBytes = static_cast<size_t>(FSourceWidth) * 4;
     const int32_t y0 = FYs[static_cast<size_t>(y)];
     const int32_t rows = FYs[static_cast<size_t>(y) + 1] - y0;
-    SumRows16(source.Data() + rowBytes * static_cast<size_t>(y0), rowBytes, rows, rowBytes, FSums16.data());
-    const uint16_t* halves = FHalves[static_cast<size_t>(rows)].data();
-    const uint16_t* scales = FScales[static_cast<size_t>(rows)].data();
-    uint8_t* out = target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y);
-    const auto row = [&](auto taps) {
-        MeansRow<decltype(taps)::value>(FSums16.data(), FTaps.data(), FWidest, halves, scales, FWidth, out);
-    };
-    switch (FWidest) {
-    case 1:
-        row(std::integral_constant<int, 1>());
-        break;
-    case 2:
-        row(std::integral_constant<int, 2>());
-        break;
-    case 3:
-        row(std::integral_constant<int, 3>());
-        break;
-    case 4:
-        row(std::integral_constant<int, 4>());
-        break;
-    case 5:
-        row(std::integral_constant<int, 5>());
-        break;
-    case 6:
-        row(std::integral_constant<int, 6>());
-        break;
-    case 7:
-        row(std::integral_constant<int, 7>());
-        break;
-    case 8:
-        row(std::integral_constant<int, 8>());
-        break;
-    default:
-        row(std::integral_constant<int, 0>());
-        break;
-    }
-#else
-    (void)source;
-    (void)y;
-    (void)target;
-#endif
+    FKernels->SumRows(source.Data() + rowBytes * static_cast<size_t>(y0), rowBytes, rows, rowBytes, FSums16.data());
+    const TScaleRow row { FSums16.data(), FTaps.data(), FWidest, FSpans.data(),
+        FHalves[static_cast<size_t>(rows)].data(), FScales[static_cast<size_t>(rows)].data(), FWidth,
+        target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y) };
+    FKernels->MeansRow(row);
 }
 
 void TFrameScaler::RowPlain(const TRVMBitmap& source, int32_t y, TRVMBitmap& target)
@@ -335,6 +236,12 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
         }
     }
     FHeadsClear = true;
+}
+
+void TFrameScaler::UseKernels(const TScaleRowKernels* kernels)
+{
+    FKernels = kernels;
+    FSourceWidth = FSourceHeight = FWidth = FHeight = 0; // the tables are made again for them
 }
 
 void TFrameScaler::Begin(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, TRVMBitmap& target)

@@ -1,8 +1,10 @@
 #pragma once
 // A picture made smaller for the screen: each pixel of the result is the mean of the
 // box of source pixels it covers, with the points drawn on the source counted as they
-// were drawn. Plain C++ (SSE2 where the machine has it), for the camera's worker thread.
+// were drawn. Plain C++ (vector kernels where the machine has them), for the camera's
+// worker thread.
 
+#include "platform/camera/FrameScaleRows.h"
 #include "platform/camera/RVMBitmap.h"
 #include "platform/camera/RVVideoFrame.h"
 
@@ -27,6 +29,10 @@ public:
     bool Complete() const { return FHeight > 0 && FNextRow == FHeight; }
     void Finish(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
 
+    // The row kernels to use from now on, one of ScaleRowKernelSets (the fastest unless
+    // told), or none for plain C++ only.
+    void UseKernels(const TScaleRowKernels* kernels);
+
 private:
     void Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
     void RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
@@ -43,10 +49,12 @@ private:
     std::vector<int32_t> FYs;
     int32_t FWidest = 0; // columns of the widest box
     int32_t FTallest = 0; // rows of the tallest box
-    bool FFast = false; // every box sum fits 16 bits
+    const TScaleRowKernels* FKernels = BestScaleRowKernels();
+    bool FFast = false; // every box sum fits 16 bits, and there are kernels for them
     // FTaps[x * FWidest + k]: where in the column sums the k-th column of box x starts;
     // a box narrower than FWidest takes its remaining taps from a zero column.
     std::vector<int32_t> FTaps;
+    std::vector<int32_t> FSpans; // TScaleRow::Spans
     // Per box height: (sum + half) * scale / 65536 for each lane of each result pixel.
     std::vector<std::vector<uint16_t>> FHalves;
     std::vector<std::vector<uint16_t>> FScales;

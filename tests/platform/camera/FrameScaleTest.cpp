@@ -61,6 +61,55 @@ TEST(FrameScale, EachPixelIsTheMeanOfItsBox)
     }
 }
 
+TEST(FrameScale, EveryKernelSetGivesTheSameBytes)
+{
+    int count = 0;
+    const TScaleRowKernels* const* sets = ScaleRowKernelSets(count);
+    ASSERT_GT(count, 0);
+    struct Case {
+        int32_t W, H, w, h;
+    };
+    // Boxes of every width the kernels tell apart (1-2, 3-4, 5-8, 9-16 columns), results
+    // not a multiple of 4 pixels wide, and source rows not a multiple of 32 bytes.
+    for (const Case& c : { Case { 13, 9, 13, 9 }, Case { 593, 120, 418, 68 }, Case { 97, 31, 41, 10 },
+             Case { 190, 40, 47, 11 }, Case { 331, 50, 43, 7 }, Case { 255, 20, 17, 20 }, Case { 640, 480, 470, 353 },
+             Case { 1920, 1080, 535, 300 }, Case { 3840, 64, 535, 9 } }) {
+        SCOPED_TRACE(
+            std::to_string(c.W) + "x" + std::to_string(c.H) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const TRVMBitmap source = Random(c.W, c.H, static_cast<unsigned>(c.W + c.H));
+        TRVMBitmap first;
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(sets[k]->Name);
+            TFrameScaler scaler;
+            scaler.UseKernels(sets[k]);
+            TRVMBitmap whole;
+            scaler.ScaleDown(source, {}, c.w, c.h, whole);
+            TRVMBitmap steps; // as a decoder hands its rows over
+            scaler.Begin(c.W, c.H, c.w, c.h, steps);
+            for (int32_t rows = 7; rows < c.H + 7; rows += 7)
+                scaler.Rows(source, std::min(rows, c.H), steps);
+            ASSERT_TRUE(scaler.Complete());
+            ASSERT_EQ(steps.ByteCount(), whole.ByteCount());
+            ASSERT_EQ(std::memcmp(steps.Data(), whole.Data(), whole.ByteCount()), 0);
+            if (k == 0) {
+                first.Assign(whole);
+                for (int32_t y = 0; y < c.h; ++y)
+                    for (int32_t x = 0; x < c.w; ++x) {
+                        const uint8_t got
+                            = whole.Data()[(static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x))
+                                * 4];
+                        ASSERT_NEAR(got,
+                            BoxMean(source, x * c.W / c.w, (x + 1) * c.W / c.w, y * c.H / c.h, (y + 1) * c.H / c.h, 0),
+                            1)
+                            << x << "," << y;
+                    }
+            } else {
+                ASSERT_EQ(std::memcmp(first.Data(), whole.Data(), whole.ByteCount()), 0);
+            }
+        }
+    }
+}
+
 TEST(FrameScale, DrawnPointsCountAsIfDrawnIntoTheSource)
 {
     const auto shared = std::make_shared<const TRVMBitmap>(Random(60, 40, 3));

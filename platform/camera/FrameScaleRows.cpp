@@ -1,0 +1,266 @@
+#include "platform/camera/FrameScaleRows.h"
+
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define SKERROW_HAVE_SCALE_KERNELS 1
+#endif
+
+namespace
+{
+
+#ifdef SKERROW_HAVE_SCALE_KERNELS
+
+// The rows are read side by side, so each sum is stored once.
+void SumRowsSse2(const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
+{
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i lo = zero;
+        __m128i hi = zero;
+        const uint8_t* p = first + i;
+        for (int32_t r = 0; r < rows; ++r, p += stride) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+    }
+    for (; i < n; ++i) {
+        uint32_t sum = 0;
+        for (int32_t r = 0; r < rows; ++r)
+            sum += first[static_cast<size_t>(r) * stride + i];
+        sums[i] = static_cast<uint16_t>(sum);
+    }
+}
+
+// Two pixels of four lanes at once: the box's taps added, then (sum + half) * scale / 65536,
+// within one of the rounded mean. Taps is a constant when given, so the loop over a box's
+// columns unrolls.
+template <int Taps> void MeansRowSse2Of(const TScaleRow& row)
+{
+    const int32_t k = Taps > 0 ? Taps : row.Widest;
+    const auto box = [&](const int32_t* t) {
+        __m128i sum = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.Sums + t[0]));
+        for (int32_t i = 1; i < k; ++i)
+            sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.Sums + t[i])));
+        return sum;
+    };
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const uint16_t* halves = row.Halves;
+    const uint16_t* scales = row.Scales;
+    uint8_t* out = row.Out;
+    int32_t x = 0;
+    for (; x + 1 < row.Width; x += 2) {
+        const int32_t* t = row.Taps + static_cast<ptrdiff_t>(x) * k;
+        __m128i sum = _mm_unpacklo_epi64(box(t), box(t + k));
+        sum = _mm_add_epi16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(halves + x * 4)));
+        sum = _mm_mulhi_epu16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(scales + x * 4)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * 4), _mm_or_si128(_mm_packus_epi16(sum, sum), opaque));
+    }
+    if (x < row.Width) {
+        __m128i sum = box(row.Taps + static_cast<ptrdiff_t>(x) * k);
+        sum = _mm_add_epi16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(halves + x * 4)));
+        sum = _mm_mulhi_epu16(sum, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(scales + x * 4)));
+        const uint32_t pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) | 0xFF000000u;
+        std::memcpy(out + x * 4, &pixel, 4);
+    }
+}
+
+void MeansRowSse2(const TScaleRow& row)
+{
+    const auto run = [&](auto taps) { MeansRowSse2Of<decltype(taps)::value>(row); };
+    switch (row.Widest) {
+    case 1:
+        run(std::integral_constant<int, 1>());
+        break;
+    case 2:
+        run(std::integral_constant<int, 2>());
+        break;
+    case 3:
+        run(std::integral_constant<int, 3>());
+        break;
+    case 4:
+        run(std::integral_constant<int, 4>());
+        break;
+    case 5:
+        run(std::integral_constant<int, 5>());
+        break;
+    case 6:
+        run(std::integral_constant<int, 6>());
+        break;
+    case 7:
+        run(std::integral_constant<int, 7>());
+        break;
+    case 8:
+        run(std::integral_constant<int, 8>());
+        break;
+    default:
+        run(std::integral_constant<int, 0>());
+        break;
+    }
+}
+
+constexpr TScaleRowKernels kSse2 { "sse2", SumRowsSse2, MeansRowSse2 };
+
+// Two rows at a time: their bytes interleaved and added pairwise by one multiply-add,
+// which halves the shuffles of widening each row on its own. The lanes come out in
+// 128-bit halves and are put back in order once per column block.
+__attribute__((target("avx2"))) void SumRowsAvx2(
+    const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(1);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i lo = zero;
+        __m256i hi = zero;
+        const uint8_t* p = first + i;
+        int32_t r = 0;
+        for (; r + 2 <= rows; r += 2, p += 2 * stride) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + stride));
+            lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones));
+            hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones));
+        }
+        if (r < rows) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(a, zero));
+            hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(a, zero));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    SumRowsSse2(first + i, stride, rows, n - i, sums + i);
+}
+
+// 16 ones, then 16 zeros: the lanes from offset 16 - width + 4 j keep the box's j-th four columns.
+alignas(64) constexpr uint64_t kKeep[32] = { ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull,
+    ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull };
+
+// The columns of a box read as they lie, four at a time, those past its width masked off.
+template <int Loads> __attribute__((target("avx2"))) inline __m256i BoxAvx2(const uint16_t* sums, const int32_t* span)
+{
+    const auto* p = reinterpret_cast<const __m256i*>(sums + span[0]);
+    const auto* keep = reinterpret_cast<const __m256i*>(kKeep + span[1]);
+    __m256i sum = _mm256_and_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(keep));
+    for (int j = 1; j < Loads; ++j)
+        sum = _mm256_add_epi16(sum,
+            _mm256_and_si256(_mm256_loadu_si256(p + j),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeep + span[1] + 4 * j))));
+    return sum;
+}
+
+// Two columns, for boxes of at most two.
+__attribute__((target("avx2"))) inline __m128i BoxPairAvx2(const uint16_t* sums, const int32_t* span)
+{
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + span[0])),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + span[1])));
+}
+
+// The sums of four boxes side by side, 16 lanes; Loads 0 for boxes of at most two columns.
+template <int Loads>
+__attribute__((target("avx2"))) inline __m256i FourBoxesAvx2(const uint16_t* sums, const int32_t* span)
+{
+    if constexpr (Loads == 0) {
+        const __m128i a = BoxPairAvx2(sums, span);
+        const __m128i b = BoxPairAvx2(sums, span + 2);
+        const __m128i c = BoxPairAvx2(sums, span + 4);
+        const __m128i d = BoxPairAvx2(sums, span + 6);
+        const __m128i ab = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        const __m128i cd = _mm_add_epi16(_mm_unpacklo_epi64(c, d), _mm_unpackhi_epi64(c, d));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(ab), cd, 1);
+    } else {
+        const __m256i a = BoxAvx2<Loads>(sums, span);
+        const __m256i b = BoxAvx2<Loads>(sums, span + 2);
+        const __m256i c = BoxAvx2<Loads>(sums, span + 4);
+        const __m256i d = BoxAvx2<Loads>(sums, span + 6);
+        const __m256i ab = _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+        const __m256i cd = _mm256_add_epi16(_mm256_unpacklo_epi64(c, d), _mm256_unpackhi_epi64(c, d));
+        return _mm256_add_epi16(_mm256_permute2x128_si256(ab, cd, 0x20), _mm256_permute2x128_si256(ab, cd, 0x31));
+    }
+}
+
+__attribute__((target("avx2"))) inline __m128i FourMeansAvx2(
+    __m256i sum, const uint16_t* halves, const uint16_t* scales, __m128i opaque)
+{
+    sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves)));
+    sum = _mm256_mulhi_epu16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scales)));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+    return _mm_or_si128(_mm256_castsi256_si128(bytes), opaque);
+}
+
+// Four pixels at once, as the SSE2 kernel but with each box's columns read side by side.
+template <int Loads> __attribute__((target("avx2"))) void MeansRowAvx2Of(const TScaleRow& row)
+{
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const uint16_t* sums = row.Sums;
+    const int32_t* spans = row.Spans;
+    const uint16_t* halves = row.Halves;
+    const uint16_t* scales = row.Scales;
+    const int32_t width = row.Width;
+    uint8_t* out = row.Out;
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, spans += 8, halves += 16, scales += 16, out += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out), FourMeansAvx2(FourBoxesAvx2<Loads>(sums, spans), halves, scales, opaque));
+    if (x < width) {
+        const __m128i pixels = FourMeansAvx2(FourBoxesAvx2<Loads>(sums, spans), halves, scales, opaque);
+        std::memcpy(out, &pixels, static_cast<size_t>(width - x) * 4);
+    }
+}
+
+__attribute__((target("avx2"))) void MeansRowAvx2(const TScaleRow& row)
+{
+    if (row.Widest <= 2)
+        MeansRowAvx2Of<0>(row);
+    else if (row.Widest <= 4)
+        MeansRowAvx2Of<1>(row);
+    else if (row.Widest <= 8)
+        MeansRowAvx2Of<2>(row);
+    else
+        MeansRowAvx2Of<4>(row);
+}
+
+constexpr TScaleRowKernels kAvx2 { "avx2", SumRowsAvx2, MeansRowAvx2 };
+
+#endif
+
+struct TKernelList {
+    const TScaleRowKernels* sets[2] = {};
+    int count = 0;
+
+    TKernelList()
+    {
+#ifdef SKERROW_HAVE_SCALE_KERNELS
+        sets[count++] = &kSse2;
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2"))
+            sets[count++] = &kAvx2;
+#endif
+    }
+};
+
+const TKernelList& KernelList()
+{
+    static const TKernelList list;
+    return list;
+}
+
+} // namespace
+
+const TScaleRowKernels* const* ScaleRowKernelSets(int& count)
+{
+    count = KernelList().count;
+    return KernelList().sets;
+}
+
+const TScaleRowKernels* BestScaleRowKernels()
+{
+    const TKernelList& list = KernelList();
+    return list.count > 0 ? list.sets[list.count - 1] : nullptr;
+}
