@@ -144,6 +144,23 @@ void InSteps(benchmark::State& state)
     Counters(state, input);
 }
 
+// Only the outline's points added to an already scaled picture (Finish after Rows).
+void OutlineOnly(benchmark::State& state)
+{
+    const TInput input = Input(state);
+    TFrameScaler scaler;
+    Kernels(state, scaler);
+    TRVMBitmap target;
+    scaler.Begin(input.Picture.Width(), input.Picture.Height(), input.Width, input.Height, target);
+    scaler.Rows(input.Picture, input.Picture.Height(), target);
+    for (auto _ : state) {
+        scaler.Finish(input.Picture, input.Drawn, target);
+        benchmark::DoNotOptimize(target.Data());
+        benchmark::ClobberMemory();
+    }
+    Counters(state, input);
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({ "w", "h", "outline", "kernel" });
@@ -159,5 +176,10 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(WholeFrame)->Apply(Sizes);
 BENCHMARK(InSteps)->Apply(Sizes);
+BENCHMARK(OutlineOnly)->Apply([](benchmark::internal::Benchmark* b) {
+    b->ArgNames({ "w", "h", "outline", "kernel" });
+    for (const auto& [w, h] : { std::pair { 640, 480 }, { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 } })
+        b->Args({ w, h, 1, 0 });
+});
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "platform/camera/FrameScale.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -163,7 +164,9 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
     const uint64_t pixels = uint64_t { width } * static_cast<uint64_t>(FSourceHeight);
     const size_t count = std::min<size_t>(drawn.size(), std::numeric_limits<int32_t>::max());
     FPoints.resize(count);
-    FTouched.clear();
+    if (FTouched.size() < count) // at most one new result pixel a point
+        FTouched.resize(count);
+    size_t touched = 0;
     // Lines are drawn point after point, so a point's row and column mostly follow from the last.
     uint32_t last = 0;
     uint32_t x = 0;
@@ -193,36 +196,36 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
         point.Delta[2] = static_cast<int16_t>(int32_t { now.Red } - was[2]);
         const size_t t
             = static_cast<size_t>(FRowOf[y]) * static_cast<size_t>(FWidth) + static_cast<size_t>(FColumnOf[x]);
-        if (FHead[t] < 0)
-            FTouched.push_back({ FColumnOf[x], FRowOf[y] });
-        point.Next = FHead[t];
+        // Kept only when the pixel is new, without a branch: down a column the result
+        // pixel changes every row or two and FHead is seldom in the cache.
+        const int32_t head = FHead[t];
+        FTouched[touched] = { FColumnOf[x], FRowOf[y] };
+        touched += static_cast<uint32_t>(head) >> 31;
+        point.Next = head;
         FHead[t] = static_cast<int32_t>(i);
     }
-    for (const auto& [tx, ty] : FTouched) {
+    for (size_t j = 0; j < touched; ++j) {
+        const auto [tx, ty] = FTouched[j];
         const size_t t = static_cast<size_t>(ty) * static_cast<size_t>(FWidth) + static_cast<size_t>(tx);
         // A pixel drawn twice counts once, with its last colour: the first met here.
-        FBox.clear();
-        for (int32_t i = FHead[t]; i >= 0; i = FPoints[static_cast<size_t>(i)].Next)
-            FBox.push_back(static_cast<uint32_t>(i));
+        const int32_t head = FHead[t];
         FHead[t] = -1;
-        const bool many = FBox.size() > 16;
-        if (many)
-            std::stable_sort(
-                FBox.begin(), FBox.end(), [&](uint32_t a, uint32_t b) { return FPoints[a].Index < FPoints[b].Index; });
         int32_t delta[3] = { 0, 0, 0 };
-        for (size_t n = 0; n < FBox.size(); ++n) {
-            const TPoint& point = FPoints[FBox[n]];
-            bool seen = false;
-            if (many)
-                seen = n > 0 && FPoints[FBox[n - 1]].Index == point.Index;
-            else
-                for (size_t m = 0; m < n && !seen; ++m)
-                    seen = FPoints[FBox[m]].Index == point.Index;
-            if (seen)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                delta[c] += point.Delta[c];
+        std::array<uint32_t, 16> seen; // the pixels met so far, for a box of few points
+        size_t n = 0;
+        int32_t i = head;
+        for (; i >= 0 && n < seen.size(); i = FPoints[static_cast<size_t>(i)].Next) {
+            const TPoint& point = FPoints[static_cast<size_t>(i)];
+            bool again = false;
+            for (size_t m = 0; m < n; ++m)
+                again |= seen[m] == point.Index;
+            seen[n++] = point.Index;
+            if (!again)
+                for (int c = 0; c < 3; ++c)
+                    delta[c] += point.Delta[c];
         }
+        if (i >= 0) // more: all of them sorted by pixel, latest first within one
+            AddManyDeltas(head, delta);
         const auto area = static_cast<uint32_t>((FXs[static_cast<size_t>(tx) + 1] - FXs[static_cast<size_t>(tx)])
             * (FYs[static_cast<size_t>(ty) + 1] - FYs[static_cast<size_t>(ty)]));
         uint8_t* out = target.Data() + t * 4;
@@ -236,6 +239,23 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
         }
     }
     FHeadsClear = true;
+}
+
+void TFrameScaler::AddManyDeltas(int32_t head, int32_t (&delta)[3])
+{
+    FBox.clear();
+    for (int32_t i = head; i >= 0; i = FPoints[static_cast<size_t>(i)].Next)
+        FBox.push_back(static_cast<uint32_t>(i));
+    std::stable_sort(
+        FBox.begin(), FBox.end(), [&](uint32_t a, uint32_t b) { return FPoints[a].Index < FPoints[b].Index; });
+    delta[0] = delta[1] = delta[2] = 0;
+    for (size_t n = 0; n < FBox.size(); ++n) {
+        const TPoint& point = FPoints[FBox[n]];
+        if (n > 0 && FPoints[FBox[n - 1]].Index == point.Index)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            delta[c] += point.Delta[c];
+    }
 }
 
 void TFrameScaler::UseKernels(const TScaleRowKernels* kernels)

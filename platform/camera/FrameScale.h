@@ -38,6 +38,8 @@ private:
     void RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
     void RowPlain(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
     void ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
+    // The change of a box of many points, from its chain.
+    void AddManyDeltas(int32_t head, int32_t (&delta)[3]);
 
     int32_t FSourceWidth = 0;
     int32_t FSourceHeight = 0;
