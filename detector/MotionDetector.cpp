@@ -32,6 +32,17 @@ inline uint8_t roundedMean(uint64_t sum, int64_t n, double inverse)
     return static_cast<uint8_t>(q);
 }
 
+// The same for cells of up to 4096 pixels, whose sums are at most 255 n: then
+// (sum * ceil(2^32 / n)) >> 32 is exactly sum div n (checked for every such n and sum).
+constexpr int32_t kSmallCell = 4096;
+inline uint8_t roundedMeanSmall(uint64_t sum, uint64_t n, uint64_t magic)
+{
+    const uint64_t q = (sum * magic) >> 32;
+    const uint64_t twice = 2 * (sum - q * n);
+    // Without branches: which way a mean rounds cannot be predicted.
+    return static_cast<uint8_t>(q + static_cast<uint64_t>(twice > n) + (static_cast<uint64_t>(twice == n) & q & 1));
+}
+
 inline size_t rowBytes(int32_t width)
 {
     return static_cast<size_t>(width) * 4;
@@ -83,20 +94,24 @@ void TMotionDetector::GrowScratch(const TGrid& grid)
 
 void TMotionDetector::FlushColumns(const TGrid& grid)
 {
-    uint16_t* colsNew = FColumnsNew.data();
-    uint16_t* colsLast = FColumnsLast.data();
+    // Both pictures' sums side by side: two chains of additions that run in parallel.
+    const uint16_t* colsNew = FColumnsNew.data();
+    const uint16_t* colsLast = FColumnsLast.data();
     for (int32_t j = 0; j < grid.Cols; ++j) {
         uint64_t sumNew = 0;
         uint64_t sumLast = 0;
         for (int32_t c = 0; c < grid.CellWidth; ++c) {
-            sumNew += *colsNew;
-            sumLast += *colsLast;
-            *colsNew++ = 0;
-            *colsLast++ = 0;
+            sumNew += colsNew[c];
+            sumLast += colsLast[c];
         }
+        colsNew += grid.CellWidth;
+        colsLast += grid.CellWidth;
         FCellsNew[static_cast<size_t>(j)] += sumNew;
         FCellsLast[static_cast<size_t>(j)] += sumLast;
     }
+    const int32_t columns = grid.Cols * grid.CellWidth;
+    std::fill_n(FColumnsNew.data(), columns, uint16_t { 0 });
+    std::fill_n(FColumnsLast.data(), columns, uint16_t { 0 });
 }
 
 void TMotionDetector::StoreGreys(const TRVMBitmap& frame)
@@ -168,15 +183,29 @@ void TMotionDetector::CellRowMeans(int32_t i)
 {
     const TGrid& grid = FPass.Grid;
     const int32_t noise = FNoiseReductionLevel.load(std::memory_order_relaxed);
-    const double inverse = 1.0 / grid.PixelCount;
     const size_t k0 = static_cast<size_t>(i) * static_cast<size_t>(grid.Cols);
-    for (int32_t j = 0; j < grid.Cols; ++j) {
-        const uint8_t mean1 = roundedMean(FCellsNew[static_cast<size_t>(j)], grid.PixelCount, inverse);
-        const uint8_t mean2 = roundedMean(FCellsLast[static_cast<size_t>(j)], grid.PixelCount, inverse);
-        const size_t k = k0 + static_cast<size_t>(j);
-        Frame1[k] = mean1;
-        Frame2[k] = mean2;
-        MoveMask[k] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
+    // Plain pointers: stores through them would otherwise make every vector reload its data.
+    const uint64_t* cellsNew = FCellsNew.data();
+    const uint64_t* cellsLast = FCellsLast.data();
+    uint8_t* frame1 = Frame1.data() + k0;
+    uint8_t* frame2 = Frame2.data() + k0;
+    uint8_t* move = MoveMask.data() + k0;
+    const auto means = [&](auto mean) {
+        for (int32_t j = 0; j < grid.Cols; ++j) {
+            const uint8_t mean1 = mean(cellsNew[j]);
+            const uint8_t mean2 = mean(cellsLast[j]);
+            frame1[j] = mean1;
+            frame2[j] = mean2;
+            move[j] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
+        }
+    };
+    if (grid.PixelCount <= kSmallCell) {
+        const auto n = static_cast<uint64_t>(grid.PixelCount);
+        const uint64_t magic = ((uint64_t { 1 } << 32) + n - 1) / n;
+        means([&](uint64_t sum) { return roundedMeanSmall(sum, n, magic); });
+    } else {
+        const double inverse = 1.0 / grid.PixelCount;
+        means([&](uint64_t sum) { return roundedMean(sum, grid.PixelCount, inverse); });
     }
 }
 

@@ -35,6 +35,8 @@ const Step kSteps[] = {
     { 19, 600, 3, 600, false, false, 0, 0, 0, 4, true },
     { 50, 30, 60, 10, false, false, 2, 5, 12, 3 }, // cells wider than the frame
     { 50, 30, 50, 30, false, false, 0, 0, 0, 4 }, // one cell, the whole frame
+    { 128, 128, 64, 64, false, false, 0, 0, 0, 3, true }, // the largest cell of the integer means
+    { 200, 120, 90, 50, false, false, 0, 0, 0, 3 }, // and one past it
     { 33, 17, 2, 2, false, false, -1, 4, 5, 3 },
     { 37, 23, 5, 4, false, false, 2, 5, 12, 3 }, // a smaller frame: arrays keep their length
     { 0, 0, 5, 4, false, false, 2, 5, 12, 2 },
