@@ -5,6 +5,7 @@
 #include "platform/camera/RVCamera.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -12,7 +13,7 @@ TRVCamView::TRVCamView(QWidget* parent)
     : QWidget(parent)
     , FAreaWidth(width())
     , FAreaHeight(height())
-    , FRepaint([this] { update(); })
+    , FRepaint([this] { RepaintPicture(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -128,7 +129,22 @@ void TRVCamView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void TRVCamView::paintEvent(QPaintEvent*)
+void TRVCamView::RepaintPicture()
+{
+    QRect target;
+    {
+        std::lock_guard lock(FShownLock);
+        if (FShown.Draw && FShown.FrameWidth > 0 && FShown.FrameHeight > 0)
+            target = PictureRect(QSize(FShown.FrameWidth, FShown.FrameHeight), rect());
+    }
+    // From frame to frame only the picture changes; its margins stay as they were painted.
+    if (!target.isEmpty() && target == FPaintedTarget)
+        update(target);
+    else
+        update();
+}
+
+void TRVCamView::paintEvent(QPaintEvent* event)
 {
     FRepaintPending.store(false);
     // A view painted before it was ever shown learns its size here.
@@ -137,17 +153,24 @@ void TRVCamView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     std::lock_guard lock(FShownLock);
     if (FShown.FrameWidth == 0 || FShown.FrameHeight == 0) {
+        FPaintedTarget = QRect();
         if (!HasFrame())
             painter.fillRect(rect(), Qt::black);
         return;
     }
-    if (!FShown.Draw)
+    if (!FShown.Draw) {
+        FPaintedTarget = QRect();
         return;
+    }
     const TRVMBitmap& picture = FShown.Picture;
     const QRect target = PictureRect(QSize(FShown.FrameWidth, FShown.FrameHeight), rect());
-    const QRegion around = QRegion(rect()) - QRegion(target);
+    const QRegion around = (QRegion(rect()) - QRegion(target)) & event->region();
     for (const QRect& r : around)
         painter.fillRect(r, Qt::black);
+    if ((QRegion(rect()) - event->region()).isEmpty())
+        FPaintedTarget = target;
+    else if (target != FPaintedTarget)
+        update(); // the picture moved: margins outside this paint are stale
     if (target.isEmpty() || picture.Empty())
         return;
     // BGRA bytes are Qt's RGB32 on a little-endian machine; the image only borrows them.

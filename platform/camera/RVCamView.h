@@ -59,6 +59,8 @@ protected:
 private:
     // Where a frame lands in the client area as it is now.
     QRect TargetRect(const TRVMBitmap& frame) const;
+    // User-interface thread, once a new picture is ready: asks for its repaint.
+    void RepaintPicture();
 
     // The picture made from the last frame, as the paint draws it.
     struct TShown {
@@ -82,6 +84,8 @@ private:
     std::atomic<int> FAreaHeight;
     std::atomic<bool> FRepaintPending { false };
     TUiWake FRepaint;
+    // User-interface thread: where the picture was when its margins were last painted whole.
+    QRect FPaintedTarget;
     QPointer<TRVCamera> FSource;
     std::shared_ptr<TCameraOutput> FOutput;
 };

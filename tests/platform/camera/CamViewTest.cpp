@@ -10,6 +10,9 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 
 #include <turbojpeg.h>
 
@@ -55,9 +58,13 @@ protected:
 
     struct PaintCounter : QObject {
         int Count = 0;
+        QRegion Last; // what the last paint covered
         bool eventFilter(QObject*, QEvent* e) override
         {
-            Count += e->type() == QEvent::Paint;
+            if (e->type() == QEvent::Paint) {
+                ++Count;
+                Last = static_cast<QPaintEvent*>(e)->region();
+            }
             return false;
         }
     };
@@ -217,6 +224,35 @@ TEST_F(CamView, FramesFasterThanPaintsAskForOneRepaint)
     WaitUntil([&] { return Paints.Count > 0; }, std::chrono::seconds(5));
     WaitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(Paints.Count, 1);
+}
+
+// From frame to frame only the picture is repainted; where a picture of another shape
+// was before is cleared. Read back from what the window system was given.
+TEST_F(CamView, RepaintsThePictureAndClearsWhereItWas)
+{
+    View.resize(200, 100);
+    View.show();
+    const auto show = [&](std::shared_ptr<const TRVMBitmap> frame) {
+        Paints.Count = 0;
+        View.ShowFrame(std::move(frame));
+        return WaitUntil([&] { return Paints.Count > 0; }, std::chrono::seconds(5));
+    };
+    const auto blueAt = [&](int x, int y) {
+        return View.screen()
+            ->grabWindow(View.winId())
+            .toImage()
+            .pixelColor(View.mapTo(View.window(), QPoint(x, y)))
+            .blue();
+    };
+    ASSERT_TRUE(show(BlueFrame(200, 50))); // the whole width, rows 25 to 74
+    EXPECT_EQ(blueAt(150, 50), 255);
+    ASSERT_TRUE(show(BlueFrame(100, 100))); // columns 50 to 149
+    EXPECT_EQ(blueAt(150, 50), 0);
+    EXPECT_EQ(blueAt(100, 50), 255);
+    ASSERT_TRUE(show(NoiseFrame(100, 100, 3)));
+    EXPECT_EQ(Paints.Last, QRegion(50, 0, 100, 100));
+    EXPECT_EQ(blueAt(150, 50), 0);
+    EXPECT_NE(blueAt(100, 50), 255);
 }
 
 TEST_F(CamView, PictureKeepsItsAspectRatio)
