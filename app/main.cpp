@@ -246,6 +246,8 @@ void TAppForm::BindHandlers()
 {
     // The frame handler runs on the camera's worker thread; it must not open a box there.
     RVCamera1->OnGetImage = [this](QObject* Sender, TRVMBitmap* img) { RVCamera1GetImage(Sender, img); };
+    RVCamera1->OnImageRows
+        = [this](QObject* Sender, const TRVMBitmap& img, int32_t rows) { RVCamera1ImageRows(Sender, img, rows); };
     StopRequested = [] { return TRVCamera::StopRequestedOnThisThread(); };
     RVCamera1->OnSearchComplete
         = ui::Guarded([this](QObject* Sender, int Status) { RVCamera1SearchComplete(Sender, Status); });

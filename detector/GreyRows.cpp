@@ -21,16 +21,17 @@ void storeRowPlain(const uint8_t* src, uint8_t* greys, int32_t n)
         greys[x] = grey(src + 4 * x);
 }
 
-void swapInRowPlain(const uint8_t* src, uint8_t* greys, uint16_t* curSums, uint16_t* lastSums, int32_t n)
+void compareRowPlain(
+    const uint8_t* src, const uint8_t* last, uint8_t* next, uint16_t* curSums, uint16_t* lastSums, int32_t n)
 {
     for (int32_t x = 0; x < n; ++x) {
-        lastSums[x] = static_cast<uint16_t>(lastSums[x] + greys[x]);
-        greys[x] = grey(src + 4 * x);
-        curSums[x] = static_cast<uint16_t>(curSums[x] + greys[x]);
+        lastSums[x] = static_cast<uint16_t>(lastSums[x] + last[x]);
+        next[x] = grey(src + 4 * x);
+        curSums[x] = static_cast<uint16_t>(curSums[x] + next[x]);
     }
 }
 
-constexpr TGreyRowKernels kPlain { "plain", storeRowPlain, swapInRowPlain };
+constexpr TGreyRowKernels kPlain { "plain", storeRowPlain, compareRowPlain };
 
 #ifdef SKERROW_HAVE_AVX2_KERNELS
 
@@ -59,24 +60,23 @@ __attribute__((target("avx2"))) void storeRowAvx2(const uint8_t* src, uint8_t* g
     storeRowPlain(src + 4 * x, greys + x, n - x);
 }
 
-__attribute__((target("avx2"))) void swapInRowAvx2(
-    const uint8_t* src, uint8_t* greys, uint16_t* curSums, uint16_t* lastSums, int32_t n)
+__attribute__((target("avx2"))) void compareRowAvx2(
+    const uint8_t* src, const uint8_t* last, uint8_t* next, uint16_t* curSums, uint16_t* lastSums, int32_t n)
 {
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        auto* g = reinterpret_cast<__m128i*>(greys + x);
-        const __m256i last = _mm256_cvtepu8_epi16(_mm_loadu_si128(g));
+        const __m256i was = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + x)));
         const __m256i now = grey16(src + 4 * x);
-        _mm_storeu_si128(g, bytes16(now));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), bytes16(now));
         auto* sc = reinterpret_cast<__m256i*>(curSums + x);
         auto* sl = reinterpret_cast<__m256i*>(lastSums + x);
         _mm256_storeu_si256(sc, _mm256_add_epi16(_mm256_loadu_si256(sc), now));
-        _mm256_storeu_si256(sl, _mm256_add_epi16(_mm256_loadu_si256(sl), last));
+        _mm256_storeu_si256(sl, _mm256_add_epi16(_mm256_loadu_si256(sl), was));
     }
-    swapInRowPlain(src + 4 * x, greys + x, curSums + x, lastSums + x, n - x);
+    compareRowPlain(src + 4 * x, last + x, next + x, curSums + x, lastSums + x, n - x);
 }
 
-constexpr TGreyRowKernels kAvx2 { "avx2", storeRowAvx2, swapInRowAvx2 };
+constexpr TGreyRowKernels kAvx2 { "avx2", storeRowAvx2, compareRowAvx2 };
 
 #endif
 

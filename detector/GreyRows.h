@@ -27,8 +27,9 @@ struct TGreyRowKernels {
     const char* Name;
     // greys[x] = grey(src pixel x) for x in [0, n).
     void (*StoreRow)(const uint8_t* src, uint8_t* greys, int32_t n);
-    // lastSums[x] += greys[x], then greys[x] = grey(src pixel x) and curSums[x] += greys[x].
-    void (*SwapInRow)(const uint8_t* src, uint8_t* greys, uint16_t* curSums, uint16_t* lastSums, int32_t n);
+    // lastSums[x] += last[x], next[x] = grey(src pixel x) and curSums[x] += next[x].
+    void (*CompareRow)(
+        const uint8_t* src, const uint8_t* last, uint8_t* next, uint16_t* curSums, uint16_t* lastSums, int32_t n);
 };
 
 // Every kernel set this processor can run, the plain one first; the last is the fastest.

@@ -32,6 +32,17 @@ inline uint8_t roundedMean(uint64_t sum, int64_t n, double inverse)
     return static_cast<uint8_t>(q);
 }
 
+// The same for cells of up to 4096 pixels, whose sums are at most 255 n: then
+// (sum * ceil(2^32 / n)) >> 32 is exactly sum div n (checked for every such n and sum).
+constexpr int32_t kSmallCell = 4096;
+inline uint8_t roundedMeanSmall(uint64_t sum, uint64_t n, uint64_t magic)
+{
+    const uint64_t q = (sum * magic) >> 32;
+    const uint64_t twice = 2 * (sum - q * n);
+    // Without branches: which way a mean rounds cannot be predicted.
+    return static_cast<uint8_t>(q + static_cast<uint64_t>(twice > n) + (static_cast<uint64_t>(twice == n) & q & 1));
+}
+
 inline size_t rowBytes(int32_t width)
 {
     return static_cast<size_t>(width) * 4;
@@ -83,20 +94,24 @@ void TMotionDetector::GrowScratch(const TGrid& grid)
 
 void TMotionDetector::FlushColumns(const TGrid& grid)
 {
-    uint16_t* colsNew = FColumnsNew.data();
-    uint16_t* colsLast = FColumnsLast.data();
+    // Both pictures' sums side by side: two chains of additions that run in parallel.
+    const uint16_t* colsNew = FColumnsNew.data();
+    const uint16_t* colsLast = FColumnsLast.data();
     for (int32_t j = 0; j < grid.Cols; ++j) {
         uint64_t sumNew = 0;
         uint64_t sumLast = 0;
         for (int32_t c = 0; c < grid.CellWidth; ++c) {
-            sumNew += *colsNew;
-            sumLast += *colsLast;
-            *colsNew++ = 0;
-            *colsLast++ = 0;
+            sumNew += colsNew[c];
+            sumLast += colsLast[c];
         }
+        colsNew += grid.CellWidth;
+        colsLast += grid.CellWidth;
         FCellsNew[static_cast<size_t>(j)] += sumNew;
         FCellsLast[static_cast<size_t>(j)] += sumLast;
     }
+    const int32_t columns = grid.Cols * grid.CellWidth;
+    std::fill_n(FColumnsNew.data(), columns, uint16_t { 0 });
+    std::fill_n(FColumnsLast.data(), columns, uint16_t { 0 });
 }
 
 void TMotionDetector::StoreGreys(const TRVMBitmap& frame)
@@ -108,49 +123,98 @@ void TMotionDetector::StoreGreys(const TRVMBitmap& frame)
             LastFrame->Data() + width * static_cast<size_t>(y), frame.Width());
 }
 
-// The cell means of the frame and of LastFrame, whose greys the frame's replace in the
-// same pass; pixels outside the cells only leave their greys for the next frame.
-void TMotionDetector::CellMeans(const TRVMBitmap& frame, const TGrid& grid)
+void TMotionDetector::BeginPass(const TRVMBitmap& frame)
 {
-    const int32_t noise = FNoiseReductionLevel.load(std::memory_order_relaxed);
-    const int32_t width = frame.Width();
+    FPass = {};
+    const TGrid grid = CurrentGrid(frame.Width(), frame.Height());
+    FFrameWidth = frame.Width();
+    FFrameHeight = frame.Height();
+    GrowScratch(grid);
+    InitArrays();
+    if (!FNextGreys)
+        FNextGreys = std::make_unique<TGreyFrame>();
+    FNextGreys->Resize(frame.Width(), frame.Height());
     const int32_t columns = grid.Cols * grid.CellWidth;
-    const double inverse = 1.0 / grid.PixelCount;
-    const TGreyRowKernels& kernels = *GreyRows;
-    const auto src
-        = [&](int32_t y, int32_t x) { return frame.Data() + rowBytes(width) * static_cast<size_t>(y) + rowBytes(x); };
-    const auto greys = [&](int32_t y, int32_t x) {
-        return LastFrame->Data() + static_cast<size_t>(width) * static_cast<size_t>(y) + static_cast<size_t>(x);
-    };
     std::fill_n(FColumnsNew.data(), columns, uint16_t { 0 });
     std::fill_n(FColumnsLast.data(), columns, uint16_t { 0 });
-    for (int32_t i = 0; i < grid.Rows; ++i) {
-        std::fill_n(FCellsNew.data(), grid.Cols, uint64_t { 0 });
-        std::fill_n(FCellsLast.data(), grid.Cols, uint64_t { 0 });
-        int32_t pending = 0;
-        for (int32_t r = 0; r < grid.CellHeight; ++r) {
-            const int32_t y = i * grid.CellHeight + r;
-            kernels.SwapInRow(src(y, 0), greys(y, 0), FColumnsNew.data(), FColumnsLast.data(), columns);
-            kernels.StoreRow(src(y, columns), greys(y, columns), width - columns);
-            if (++pending == kRowsPerFlush) {
-                FlushColumns(grid);
-                pending = 0;
-            }
+    FPass.Frame = &frame;
+    FPass.Grid = grid;
+    FPass.Begun = true;
+}
+
+// The cell sums of the frame and of LastFrame, a row at a time; the frame's greys go to
+// FNextGreys, those of pixels outside the cells too, for the next frame's comparison.
+void TMotionDetector::PassRows(int32_t rows)
+{
+    const TRVMBitmap& frame = *FPass.Frame;
+    const TGrid& grid = FPass.Grid;
+    const int32_t width = frame.Width();
+    const int32_t columns = grid.Cols * grid.CellWidth;
+    const int32_t cellRows = grid.Rows * grid.CellHeight;
+    const TGreyRowKernels& kernels = *GreyRows;
+    const int32_t end = std::min(rows, frame.Height());
+    for (int32_t y = FPass.NextRow; y < end; ++y) {
+        const uint8_t* src = frame.Data() + rowBytes(width) * static_cast<size_t>(y);
+        const size_t at = static_cast<size_t>(width) * static_cast<size_t>(y);
+        uint8_t* next = FNextGreys->Data() + at;
+        if (y >= cellRows) {
+            kernels.StoreRow(src, next, width);
+            continue;
         }
-        if (pending > 0)
+        const int32_t r = y % grid.CellHeight;
+        if (r == 0) {
+            std::fill_n(FCellsNew.data(), grid.Cols, uint64_t { 0 });
+            std::fill_n(FCellsLast.data(), grid.Cols, uint64_t { 0 });
+        }
+        kernels.CompareRow(src, LastFrame->Data() + at, next, FColumnsNew.data(), FColumnsLast.data(), columns);
+        kernels.StoreRow(src + rowBytes(columns), next + columns, width - columns);
+        const bool cellRowDone = r + 1 == grid.CellHeight;
+        if (++FPass.Pending == kRowsPerFlush || cellRowDone) {
             FlushColumns(grid);
-        const size_t k0 = static_cast<size_t>(i) * static_cast<size_t>(grid.Cols);
-        for (int32_t j = 0; j < grid.Cols; ++j) {
-            const uint8_t mean1 = roundedMean(FCellsNew[static_cast<size_t>(j)], grid.PixelCount, inverse);
-            const uint8_t mean2 = roundedMean(FCellsLast[static_cast<size_t>(j)], grid.PixelCount, inverse);
-            const size_t k = k0 + static_cast<size_t>(j);
-            Frame1[k] = mean1;
-            Frame2[k] = mean2;
-            MoveMask[k] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
+            FPass.Pending = 0;
         }
+        if (cellRowDone)
+            CellRowMeans(y / grid.CellHeight);
     }
-    for (int32_t y = grid.Rows * grid.CellHeight; y < frame.Height(); ++y)
-        kernels.StoreRow(src(y, 0), greys(y, 0), width);
+    FPass.NextRow = std::max(FPass.NextRow, end);
+}
+
+void TMotionDetector::CellRowMeans(int32_t i)
+{
+    const TGrid& grid = FPass.Grid;
+    const int32_t noise = FNoiseReductionLevel.load(std::memory_order_relaxed);
+    const size_t k0 = static_cast<size_t>(i) * static_cast<size_t>(grid.Cols);
+    // Plain pointers: stores through them would otherwise make every vector reload its data.
+    const uint64_t* cellsNew = FCellsNew.data();
+    const uint64_t* cellsLast = FCellsLast.data();
+    uint8_t* frame1 = Frame1.data() + k0;
+    uint8_t* frame2 = Frame2.data() + k0;
+    uint8_t* move = MoveMask.data() + k0;
+    const auto means = [&](auto mean) {
+        for (int32_t j = 0; j < grid.Cols; ++j) {
+            const uint8_t mean1 = mean(cellsNew[j]);
+            const uint8_t mean2 = mean(cellsLast[j]);
+            frame1[j] = mean1;
+            frame2[j] = mean2;
+            move[j] = std::abs(int32_t { mean1 } - int32_t { mean2 }) > noise ? 255 : 0;
+        }
+    };
+    if (grid.PixelCount <= kSmallCell) {
+        const auto n = static_cast<uint64_t>(grid.PixelCount);
+        const uint64_t magic = ((uint64_t { 1 } << 32) + n - 1) / n;
+        means([&](uint64_t sum) { return roundedMeanSmall(sum, n, magic); });
+    } else {
+        const double inverse = 1.0 / grid.PixelCount;
+        means([&](uint64_t sum) { return roundedMean(sum, grid.PixelCount, inverse); });
+    }
+}
+
+void TMotionDetector::EndPass()
+{
+    const TGrid grid = FPass.Grid;
+    FPass = {};
+    std::swap(LastFrame, FNextGreys);
+    SelectAndReport(grid);
 }
 
 void TMotionDetector::SelectAndReport(const TGrid& grid)
@@ -195,6 +259,13 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
     if (!NewFrame || !LastFrame || !CriticalSection || !img)
         return;
     std::lock_guard<std::mutex> lock(*CriticalSection);
+    // Compared while it was decoded, with the filters and grid it began with.
+    if (FPass.Begun && FPass.Frame == img && FPass.NextRow == img->Height()) {
+        FNewFrameHeld = false;
+        EndPass();
+        return;
+    }
+    FPass = {};
 
     const bool emboss = FEmboss.load(std::memory_order_relaxed);
     const bool edgeDetect = FEdgeDetect.load(std::memory_order_relaxed);
@@ -216,11 +287,33 @@ void TMotionDetector::RVCamera1GetImage(QObject* /*Sender*/, TRVMBitmap* img)
         StoreGreys(*frame);
         return;
     }
+    BeginPass(*frame);
+    PassRows(frame->Height());
+    EndPass();
+}
 
-    const TGrid grid = CurrentGrid(frame->Width(), frame->Height());
-    GrowScratch(grid);
-    CellMeans(*frame, grid);
-    SelectAndReport(grid);
+void TMotionDetector::RVCamera1ImageRows(QObject* /*Sender*/, const TRVMBitmap& img, int32_t rows)
+{
+    if (!NewFrame || !LastFrame || !CriticalSection)
+        return;
+    std::lock_guard<std::mutex> lock(*CriticalSection);
+    if (rows == 0) {
+        FPass = {};
+        FPass.Frame = &img;
+        return;
+    }
+    if (FPass.Frame != &img)
+        return;
+    if (!FPass.Begun) {
+        // A filtered frame is compared whole, and one of a new size only stored.
+        if (FEmboss.load(std::memory_order_relaxed) || FEdgeDetect.load(std::memory_order_relaxed)
+            || img.Width() != LastFrame->Width() || img.Height() != LastFrame->Height()) {
+            FPass.Frame = nullptr;
+            return;
+        }
+        BeginPass(img);
+    }
+    PassRows(rows);
 }
 
 void TMotionDetector::CreateFrames(QObject* Sender)

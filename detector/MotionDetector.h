@@ -55,6 +55,10 @@ public:
 
     // Camera thread: the frame handler.
     void RVCamera1GetImage(QObject* Sender, TRVMBitmap* img);
+    // Camera thread, while a frame is decoded: its rows from the top up to rows are final
+    // (0: a new frame begins in img). An unfiltered frame of the last one's size is compared
+    // as its rows come, while they are fresh in the cache; RVCamera1GetImage then finishes it.
+    void RVCamera1ImageRows(QObject* Sender, const TRVMBitmap& img, int32_t rows);
     // Only while CriticalSection is held.
     void InitArrays();
     void txtGridSizeChange(QObject* Sender);
@@ -117,10 +121,23 @@ private:
         int32_t PixelCount = 1;
     };
 
+    // One frame's comparison, row by row. The frame's greys go to FNextGreys, which becomes
+    // LastFrame once the frame is done, so a frame that never arrives whole changes nothing.
+    struct TPass {
+        const TRVMBitmap* Frame = nullptr; // announced, or being compared once Begun
+        TGrid Grid;
+        int32_t NextRow = 0;
+        int32_t Pending = 0; // rows in the column sums since they were last flushed
+        bool Begun = false;
+    };
+
     TGrid CurrentGrid(int32_t width, int32_t height) const;
     void GrowScratch(const TGrid& grid);
     void StoreGreys(const TRVMBitmap& frame);
-    void CellMeans(const TRVMBitmap& frame, const TGrid& grid);
+    void BeginPass(const TRVMBitmap& frame);
+    void PassRows(int32_t rows);
+    void CellRowMeans(int32_t i);
+    void EndPass();
     void FlushColumns(const TGrid& grid);
     void SelectAndReport(const TGrid& grid);
 
@@ -129,6 +146,9 @@ private:
     int32_t FFrameWidth = 0;
     int32_t FFrameHeight = 0;
     bool FNewFrameHeld = false;
+    // Guarded by CriticalSection.
+    TPass FPass;
+    std::unique_ptr<TGreyFrame> FNextGreys;
 
     // Per-column grey sums of the rows of one cell row, and per-cell sums; they only grow.
     std::vector<uint16_t> FColumnsNew;

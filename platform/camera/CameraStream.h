@@ -40,7 +40,8 @@ public:
     virtual bool Aborted() const = 0;
     // Sleeps, waking early for a stop; false when stopped.
     virtual bool Sleep(std::chrono::milliseconds time) = 0;
-    // A buffer to decode the next frame into; nothing else uses it meanwhile.
+    // A buffer to decode the next frame into, told as a new frame (FrameRows 0); nothing
+    // else uses it meanwhile.
     virtual std::shared_ptr<TRVMBitmap> NextFrame() = 0;
     // While a frame is decoded into that buffer: its rows from the top up to rows are final
     // (0: a new frame begins).

@@ -29,18 +29,23 @@ public:
 
     std::shared_ptr<TRVMBitmap> NextFrame() override
     {
-        // A buffer only this pool holds is free: the view and the snapshot let go of old frames.
-        for (auto& buffer : FPool) {
-            if (buffer.use_count() == 1)
-                return buffer;
-        }
-        auto buffer = std::make_shared<TRVMBitmap>();
-        if (FPool.size() < 4)
-            FPool.push_back(buffer);
+        auto buffer = FreeBuffer();
+        // Whatever was begun on this buffer's rows is of an earlier frame.
+        FrameRows(*buffer, 0);
         return buffer;
     }
 
-    void FrameRows(const TRVMBitmap& frame, int32_t rows) override { FJob.Output->FrameRows(frame, rows); }
+    void FrameRows(const TRVMBitmap& frame, int32_t rows) override
+    {
+        if (FJob.OnImageRows) {
+            try {
+                FJob.OnImageRows(FJob.Sender, frame, rows);
+            } catch (...) {
+                // The frame event then takes the frame whole.
+            }
+        }
+        FJob.Output->FrameRows(frame, rows);
+    }
 
     void Deliver(std::shared_ptr<TRVMBitmap> frame) override
     {
@@ -63,6 +68,19 @@ public:
     }
 
 private:
+    std::shared_ptr<TRVMBitmap> FreeBuffer()
+    {
+        // A buffer only this pool holds is free: the view and the snapshot let go of old frames.
+        for (auto& buffer : FPool) {
+            if (buffer.use_count() == 1)
+                return buffer;
+        }
+        auto buffer = std::make_shared<TRVMBitmap>();
+        if (FPool.size() < 4)
+            FPool.push_back(buffer);
+        return buffer;
+    }
+
     TCameraWorker& FWorker;
     const TStreamConfig& FConfig;
     const TStreamJob& FJob;

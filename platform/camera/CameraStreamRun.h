@@ -21,6 +21,7 @@ struct TStreamJob {
     bool Webcam = false;
     int WebcamIndex = 0; // a position of the webcam list
     TRVImageEvent OnGetImage;
+    TRVImageRowsEvent OnImageRows;
     QObject* Sender = nullptr; // the camera, as the frame event's sender
     std::shared_ptr<TCameraOutput> Output;
     std::vector<std::shared_ptr<TCameraWorker>> Before; // streams that end before this one begins

@@ -89,6 +89,7 @@ void TRVCamera::StartStream(std::unique_ptr<TStreamConfig> config, bool webcam)
     job.Webcam = webcam;
     job.WebcamIndex = VideoDeviceIndex;
     job.OnGetImage = OnGetImage;
+    job.OnImageRows = OnImageRows;
     job.Sender = this;
     job.Output = FOutput;
     job.Before = FStreams;

@@ -25,6 +25,9 @@
 // - Properties, commands and waits belong to the user-interface thread.
 // - OnGetImage runs on the stream's worker thread, once per frame, before the frame
 //   goes to the view and the snapshot. It is taken when the stream starts.
+// - OnImageRows runs there too, while a frame is decoded, as its rows become final
+//   (0 when a new frame begins), so work on them can start while they are fresh in the
+//   cache. Taken when the stream starts.
 // - OnVideoStart, OnStartVideoStream, OnEndVideoStream and OnSearchComplete run on
 //   the user-interface thread; the worker waits until each has run, and holds no
 //   lock meanwhile. They run from the event loop, or inside WaitForVideo and
@@ -104,6 +107,7 @@ public:
 
     // --- Events (see above for their threads).
     TRVImageEvent OnGetImage;
+    TRVImageRowsEvent OnImageRows;
     TNotifyEvent OnVideoStart;
     TNotifyEvent OnStartVideoStream;
     TRVCamDoneEvent OnEndVideoStream;

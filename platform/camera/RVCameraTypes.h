@@ -39,5 +39,7 @@ constexpr int rvsrNotFound = 1;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 using TRVCamDoneEvent = std::function<void(QObject* Sender, int Status)>;
 using TRVImageEvent = std::function<void(QObject* Sender, TRVMBitmap* img)>;
+// A frame being decoded: its rows from the top up to rows are final (0: a new frame begins).
+using TRVImageRowsEvent = std::function<void(QObject* Sender, const TRVMBitmap& img, int32_t rows)>;
 using TRVCamPaintEvent
     = std::function<void(QObject* Sender, TRVVideoFrame* VideoFrame, QPainter* ACanvas, bool& CanDrawFrame)>;

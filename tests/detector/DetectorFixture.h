@@ -42,6 +42,22 @@ public:
 
     void Feed(const TRVMBitmap& frame) { RVCamera1GetImage(nullptr, const_cast<TRVMBitmap*>(&frame)); }
 
+    // The frame's rows told as a decoder tells them, step rows at a time, the whole frame
+    // at the end; then the frame event, unless the frame is to be left undelivered.
+    void TellRows(const TRVMBitmap& frame, int32_t step, int32_t upTo)
+    {
+        RVCamera1ImageRows(nullptr, frame, 0);
+        for (int32_t rows = step; rows < upTo; rows += step)
+            RVCamera1ImageRows(nullptr, frame, rows);
+        if (upTo > 0)
+            RVCamera1ImageRows(nullptr, frame, upTo);
+    }
+    void FeedRows(const TRVMBitmap& frame, int32_t step)
+    {
+        TellRows(frame, step, frame.Height());
+        Feed(frame);
+    }
+
     void UseKernels(const TGreyRowKernels* kernels) { GreyRows = kernels; }
 
 protected:

@@ -50,14 +50,15 @@ TEST(GreyRows, EveryKernelSetGivesThePlainGreysAndSums)
                 wantCur[x] = static_cast<uint16_t>(wantCur[x] + want[x]);
                 wantLast[x] = static_cast<uint16_t>(wantLast[x] + last[x]);
             }
-            std::vector<uint8_t> wantGreys = last;
-            std::copy_n(want.begin(), n, wantGreys.begin());
+            std::vector<uint8_t> next(want.size(), 0xAB);
+            const std::vector<uint8_t> lastBefore = last;
             std::vector<uint16_t> curSums = start;
             std::vector<uint16_t> lastSums = start;
-            k.SwapInRow(row, last.data(), curSums.data(), lastSums.data(), n);
-            EXPECT_EQ(curSums, wantCur) << "SwapInRow n=" << n;
-            EXPECT_EQ(lastSums, wantLast) << "SwapInRow n=" << n;
-            EXPECT_EQ(last, wantGreys) << "SwapInRow n=" << n;
+            k.CompareRow(row, last.data(), next.data(), curSums.data(), lastSums.data(), n);
+            EXPECT_EQ(curSums, wantCur) << "CompareRow n=" << n;
+            EXPECT_EQ(lastSums, wantLast) << "CompareRow n=" << n;
+            EXPECT_EQ(next, want) << "CompareRow n=" << n;
+            EXPECT_EQ(last, lastBefore) << "CompareRow n=" << n;
         }
     }
 }

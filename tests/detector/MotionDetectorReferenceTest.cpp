@@ -35,6 +35,8 @@ const Step kSteps[] = {
     { 19, 600, 3, 600, false, false, 0, 0, 0, 4, true },
     { 50, 30, 60, 10, false, false, 2, 5, 12, 3 }, // cells wider than the frame
     { 50, 30, 50, 30, false, false, 0, 0, 0, 4 }, // one cell, the whole frame
+    { 128, 128, 64, 64, false, false, 0, 0, 0, 3, true }, // the largest cell of the integer means
+    { 200, 120, 90, 50, false, false, 0, 0, 0, 3 }, // and one past it
     { 33, 17, 2, 2, false, false, -1, 4, 5, 3 },
     { 37, 23, 5, 4, false, false, 2, 5, 12, 3 }, // a smaller frame: arrays keep their length
     { 0, 0, 5, 4, false, false, 2, 5, 12, 2 },
@@ -97,56 +99,135 @@ void ExpectSameState(TestDetector& d, const ref::Detector& r, const std::string&
     ASSERT_TRUE(HoldsGreysOf(*d.LastFrame, r.LastFrame)) << where;
 }
 
+// Frames given whole (rowStep 0), or with their rows told first in steps as a decoder tells them.
+void RunScenes(const TGreyRowKernels* kernels, int32_t rowStep)
+{
+    std::mt19937 rng(2024);
+    FakeSettings s;
+    TestDetector d(s);
+    d.UseKernels(kernels);
+    d.Start();
+    ref::Detector r;
+    int detectedFrames = 0;
+    for (size_t stepIndex = 0; stepIndex < std::size(kSteps); ++stepIndex) {
+        const Step& step = kSteps[stepIndex];
+        s.GridWidth = std::to_string(step.cellW);
+        s.GridHeight = std::to_string(step.cellH);
+        s.EmbossOn = step.emboss;
+        s.Edge = step.edge;
+        s.EmbossValueText = "1";
+        s.EdgeText = step.emboss ? "-7" : "10";
+        d.txtGridSizeChange(nullptr);
+        d.ReadFilterParamsFromUI();
+        d.FNoiseReductionLevel = step.noise;
+        d.FNeighborLevel = step.neighbors;
+        d.FDetectThreshold = step.threshold;
+        r.GridCellWidth = step.cellW;
+        r.GridCellHeight = step.cellH;
+        r.GridCellPixelCount = step.cellW * step.cellH;
+        r.FEmboss = step.emboss;
+        r.FEdgeDetect = step.edge;
+        r.FEmbossValue = 1;
+        r.FEdgeDetectValue = step.emboss ? -7 : 10;
+        r.FNoiseReductionLevel = step.noise;
+        r.FNeighborLevel = step.neighbors;
+        r.FDetectThreshold = step.threshold;
+
+        TRVMBitmap frame = RandomFrame(step.w, step.h, step.bright, rng);
+        for (int n = 0; n < step.frames; ++n) {
+            if (rowStep > 0)
+                d.FeedRows(frame, rowStep);
+            else
+                d.Feed(frame);
+            r.GetImage(frame);
+            ExpectSameState(d, r, "step " + std::to_string(stepIndex) + " frame " + std::to_string(n));
+            detectedFrames += r.FDetected ? 1 : 0;
+            Mutate(frame, rng);
+        }
+    }
+    // The scenes must exercise both states, or the comparison proves little.
+    EXPECT_GT(detectedFrames, 5);
+    EXPECT_GT(r.Posts, 4);
+}
+
 TEST(MotionDetectorReference, SameArraysMasksAndStatesAsThePlainReading)
 {
     int count = 0;
     const TGreyRowKernels* const* sets = GreyRowKernelSets(count);
     for (int k = 0; k < count; ++k) {
-        SCOPED_TRACE(sets[k]->Name);
-        std::mt19937 rng(2024);
-        FakeSettings s;
-        TestDetector d(s);
-        d.UseKernels(sets[k]);
-        d.Start();
-        ref::Detector r;
-        int detectedFrames = 0;
-        for (size_t stepIndex = 0; stepIndex < std::size(kSteps); ++stepIndex) {
-            const Step& step = kSteps[stepIndex];
-            s.GridWidth = std::to_string(step.cellW);
-            s.GridHeight = std::to_string(step.cellH);
-            s.EmbossOn = step.emboss;
-            s.Edge = step.edge;
-            s.EmbossValueText = "1";
-            s.EdgeText = step.emboss ? "-7" : "10";
-            d.txtGridSizeChange(nullptr);
-            d.ReadFilterParamsFromUI();
-            d.FNoiseReductionLevel = step.noise;
-            d.FNeighborLevel = step.neighbors;
-            d.FDetectThreshold = step.threshold;
-            r.GridCellWidth = step.cellW;
-            r.GridCellHeight = step.cellH;
-            r.GridCellPixelCount = step.cellW * step.cellH;
-            r.FEmboss = step.emboss;
-            r.FEdgeDetect = step.edge;
-            r.FEmbossValue = 1;
-            r.FEdgeDetectValue = step.emboss ? -7 : 10;
-            r.FNoiseReductionLevel = step.noise;
-            r.FNeighborLevel = step.neighbors;
-            r.FDetectThreshold = step.threshold;
-
-            TRVMBitmap frame = RandomFrame(step.w, step.h, step.bright, rng);
-            for (int n = 0; n < step.frames; ++n) {
-                d.Feed(frame);
-                r.GetImage(frame);
-                ExpectSameState(d, r, "step " + std::to_string(stepIndex) + " frame " + std::to_string(n));
-                detectedFrames += r.FDetected ? 1 : 0;
-                Mutate(frame, rng);
-            }
+        for (const int32_t rowStep : { 0, 16, 7, 1 }) {
+            SCOPED_TRACE(std::string(sets[k]->Name) + " rows " + std::to_string(rowStep));
+            RunScenes(sets[k], rowStep);
         }
-        // The scenes must exercise both states, or the comparison proves little.
-        EXPECT_GT(detectedFrames, 5);
-        EXPECT_GT(r.Posts, 4);
     }
 }
 
 } // namespace
+
+// A frame compared as its rows come keeps what it began with: a grid or filter changed
+// meanwhile applies from the next frame. A frame that never arrives whole changes nothing.
+TEST(MotionDetectorReference, RowsToldBeforeTheFrameEvent)
+{
+    std::mt19937 rng(77);
+    FakeSettings s;
+    s.GridWidth = "5";
+    s.GridHeight = "4";
+    s.EmbossValueText = "1";
+    TestDetector d(s);
+    d.Start();
+    ref::Detector r;
+    r.GridCellWidth = 5;
+    r.GridCellHeight = 4;
+    r.GridCellPixelCount = 20;
+    r.FEmbossValue = 1;
+    for (auto* level : { &d.FNoiseReductionLevel, &d.FNeighborLevel, &d.FDetectThreshold })
+        *level = 0;
+    r.FNoiseReductionLevel = r.FNeighborLevel = r.FDetectThreshold = 0;
+    TRVMBitmap frame = RandomFrame(64, 40, false, rng);
+    const auto next = [&](const std::string& where) {
+        d.FeedRows(frame, 16);
+        r.GetImage(frame);
+        ExpectSameState(d, r, where);
+        Mutate(frame, rng);
+    };
+    next("first");
+    next("second");
+
+    d.TellRows(frame, 16, frame.Height());
+    s.GridWidth = "3";
+    s.GridHeight = "7";
+    d.txtGridSizeChange(nullptr);
+    d.Feed(frame);
+    r.GetImage(frame);
+    ExpectSameState(d, r, "grid changed after the rows");
+    Mutate(frame, rng);
+    r.GridCellWidth = 3;
+    r.GridCellHeight = 7;
+    r.GridCellPixelCount = 21;
+    next("the new grid");
+
+    d.TellRows(frame, 16, frame.Height());
+    s.EmbossOn = true;
+    d.ReadFilterParamsFromUI();
+    d.Feed(frame);
+    r.GetImage(frame);
+    ExpectSameState(d, r, "emboss turned on after the rows");
+    Mutate(frame, rng);
+    r.FEmboss = true;
+    next("embossed, rows not used");
+    s.EmbossOn = false;
+    d.ReadFilterParamsFromUI();
+    r.FEmboss = false;
+    next("emboss off again");
+
+    TRVMBitmap lost = frame;
+    Mutate(lost, rng);
+    d.TellRows(lost, 16, 24); // a decode that broke off
+    d.TellRows(lost, 16, lost.Height()); // and one decoded whole but never delivered
+    Mutate(frame, rng);
+    next("after frames that never arrived");
+
+    frame = RandomFrame(80, 48, false, rng);
+    next("a new size: stored");
+    next("compared at the new size");
+}

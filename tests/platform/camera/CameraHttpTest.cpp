@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QTemporaryDir>
 
+#include <map>
+
 using namespace camtest;
 using skerrow::test::AuthKind;
 using skerrow::test::Scene;
@@ -321,6 +323,19 @@ TEST_F(CameraHttp, BadPartsAreSkippedAndANewSizeIsDelivered)
 {
     std::atomic<int> wrongFrames { 0 };
     std::atomic<int> bigFrames { 0 };
+    // How far each buffer's frame was told, on the worker thread: -1 before it was announced.
+    std::map<const TRVMBitmap*, int32_t> told;
+    int rowsOutOfOrder = 0;
+    int framesToldWhole = 0;
+    Camera.OnImageRows = [&](QObject*, const TRVMBitmap& img, int32_t rows) {
+        auto [at, fresh] = told.try_emplace(&img, -1);
+        if (rows == 0)
+            at->second = 0;
+        else if (fresh || at->second < 0 || rows <= at->second || rows > img.Height())
+            ++rowsOutOfOrder;
+        else
+            at->second = rows;
+    };
     Camera.OnGetImage = [&](QObject*, TRVMBitmap* img) {
         const bool small = img->Width() == 160 && img->Height() == 120;
         const bool big = img->Width() == 320 && img->Height() == 240;
@@ -328,6 +343,14 @@ TEST_F(CameraHttp, BadPartsAreSkippedAndANewSizeIsDelivered)
             ++wrongFrames; // a half picture would lack the square
         if (big)
             ++bigFrames;
+        // Every frame is announced; one whose rows were told was told whole.
+        const auto at = told.find(img);
+        if (at == told.end() || (at->second != 0 && at->second != img->Height()))
+            ++rowsOutOfOrder;
+        else if (at->second == img->Height())
+            ++framesToldWhole;
+        if (at != told.end())
+            at->second = -1;
         ++Events.Frames;
     };
     Server.QueuePart(SpecialPart::NotJpeg);
@@ -342,6 +365,8 @@ TEST_F(CameraHttp, BadPartsAreSkippedAndANewSizeIsDelivered)
     ASSERT_TRUE(WaitUntil([&] { return bigFrames >= 2; }));
     StopAndWait();
     EXPECT_EQ(wrongFrames, 0);
+    EXPECT_EQ(rowsOutOfOrder, 0);
+    EXPECT_GT(framesToldWhole, 0);
     EXPECT_EQ(Camera.GetSnapShot()->Width(), 320);
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssOK });
 }
