@@ -5,6 +5,7 @@
 #include "platform/av/AvResource.h"
 #include "platform/camera/CameraStream.h"
 #include "platform/camera/CameraUrl.h"
+#include "platform/camera/FrameConvert.h"
 #include "platform/camera/JpegDecoder.h"
 #include "platform/camera/MjpegParts.h"
 #include "platform/camera/V4l2Device.h"
@@ -16,7 +17,6 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <chrono>
@@ -422,16 +422,9 @@ private:
     {
         if (!FrameSizeAllowed(decoded->width, decoded->height))
             return;
-        FSws.reset(sws_getCachedContext(FSws.release(), decoded->width, decoded->height,
-            static_cast<AVPixelFormat>(decoded->format), decoded->width, decoded->height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
-            nullptr, nullptr, nullptr));
-        if (!FSws)
-            return;
         auto frame = FContext.NextFrame();
-        frame->Resize(decoded->width, decoded->height);
-        uint8_t* planes[4] = { frame->Data(), nullptr, nullptr, nullptr };
-        int strides[4] = { decoded->width * 4, 0, 0, 0 };
-        sws_scale(FSws.get(), decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+        if (!FConverter.Convert(*decoded, *frame, FRowsDone))
+            return;
         Show(std::move(frame), decoded->best_effort_timestamp);
     }
 
@@ -467,7 +460,9 @@ private:
     av::FormatPtr FFormat;
     av::CodecPtr FCodec;
     av::FramePtr FDecoded;
-    av::SwsPtr FSws;
+    TFrameConverter FConverter;
+    const TFrameConverter::TRowsDone FRowsDone
+        = [this](const TRVMBitmap& frame, int32_t rows) { FContext.FrameRows(frame, rows); };
     TJpegDecoder FJpeg;
     int FStream = -1;
     int FBadReads = 0;

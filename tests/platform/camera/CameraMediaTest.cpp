@@ -1,15 +1,18 @@
 // The camera component playing local files and RTSP cameras on 127.0.0.1.
 
+#include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "tests/platform/camera/CameraTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 using namespace camtest;
 
@@ -76,6 +79,36 @@ TEST_F(CameraMedia, FilesPlayEveryFrameAtTheirPaceAndEndNormally)
         // Ten frames at ten a second span 0.9 s; read as fast as possible they would not.
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
     }
+}
+
+// FFmpeg's decoders hand the view their rows as they are converted: what it shows must be
+// what it would show had it scaled the finished picture.
+TEST_F(CameraMedia, DecodedPicturesShownAsIfScaledWhole)
+{
+    QTemporaryDir dir;
+    const QString mpeg4 = MakeClip(dir, "clip.mp4", { "-c:v", "mpeg4" });
+    ASSERT_FALSE(mpeg4.isEmpty());
+    TRVCamView view;
+    view.resize(90, 90); // smaller than the picture, so the view scales rows as they come
+    view.show();
+    view.SetVideoSource(&Camera);
+    std::mutex lastLock;
+    auto last = std::make_shared<TRVMBitmap>();
+    Camera.OnGetImage = [&, record = Camera.OnGetImage](QObject* sender, TRVMBitmap* img) {
+        {
+            std::lock_guard lock(lastLock);
+            last->Assign(*img);
+        }
+        record(sender, img);
+    };
+    Camera.PlayVideoFile(mpeg4);
+    Camera.WaitForVideo();
+    ASSERT_EQ(Events.Frames, 10);
+    TRVCamView plain;
+    plain.resize(view.size());
+    plain.show();
+    plain.ShowFrame(last);
+    EXPECT_EQ(view.grab().toImage(), plain.grab().toImage());
 }
 
 TEST_F(CameraMedia, MissingAndBrokenFilesEndWithAnError)

@@ -1,0 +1,100 @@
+#include "platform/camera/FrameConvert.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+
+namespace
+{
+
+// Rows per band: about as many as the JPEG decoder tells at a time.
+constexpr int kBandRows = 16;
+
+// The frame's memory belongs to the frame: swscale's reference to it frees nothing.
+void KeepMemory(void*, uint8_t*)
+{
+}
+
+// Ends swscale's hold on both pictures, whatever way the conversion leaves.
+class TFrameHold
+{
+public:
+    TFrameHold(SwsContext* sws, AVFrame* target)
+        : FSws(sws)
+        , FTarget(target)
+    {
+    }
+    ~TFrameHold()
+    {
+        sws_frame_end(FSws);
+        av_frame_unref(FTarget);
+    }
+    TFrameHold(const TFrameHold&) = delete;
+    TFrameHold& operator=(const TFrameHold&) = delete;
+
+private:
+    SwsContext* FSws;
+    AVFrame* FTarget;
+};
+
+} // namespace
+
+bool TFrameConverter::Convert(const AVFrame& decoded, TRVMBitmap& frame, const TRowsDone& rowsDone)
+{
+    const int width = decoded.width;
+    const int height = decoded.height;
+    FSws.reset(sws_getCachedContext(FSws.release(), width, height, static_cast<AVPixelFormat>(decoded.format), width,
+        height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!FSws)
+        return false;
+    frame.Resize(width, height);
+    if (rowsDone)
+        rowsDone(frame, 0);
+    if (Banded(decoded, frame, rowsDone))
+        return true;
+    // The whole picture in one call, over whatever the bands had written.
+    if (rowsDone)
+        rowsDone(frame, 0);
+    uint8_t* planes[4] = { frame.Data(), nullptr, nullptr, nullptr };
+    int strides[4] = { width * 4, 0, 0, 0 };
+    if (sws_scale(FSws.get(), decoded.data, decoded.linesize, 0, height, planes, strides) <= 0)
+        return false;
+    if (rowsDone)
+        rowsDone(frame, height);
+    return true;
+}
+
+bool TFrameConverter::Banded(const AVFrame& decoded, TRVMBitmap& frame, const TRowsDone& rowsDone)
+{
+    if (!FTarget)
+        FTarget.reset(av_frame_alloc());
+    if (!FTarget)
+        return false;
+    AVFrame* target = FTarget.get();
+    // Without a buffer of its own the target would get one from swscale, not the frame's memory.
+    target->buf[0] = av_buffer_create(frame.Data(), frame.ByteCount(), KeepMemory, nullptr, 0);
+    if (!target->buf[0])
+        return false;
+    target->data[0] = frame.Data();
+    target->linesize[0] = frame.Width() * 4;
+    target->width = frame.Width();
+    target->height = frame.Height();
+    target->format = AV_PIX_FMT_BGRA;
+    SwsContext* sws = FSws.get();
+    const TFrameHold hold(sws, target);
+    if (sws_frame_start(sws, target, &decoded) < 0 || sws_send_slice(sws, 0, static_cast<unsigned>(frame.Height())) < 0)
+        return false;
+    const int align = std::max(1, static_cast<int>(sws_receive_slice_alignment(sws)));
+    const int band = (kBandRows + align - 1) / align * align;
+    for (int y = 0; y < frame.Height(); y += band) {
+        const int rows = std::min(band, frame.Height() - y);
+        if (sws_receive_slice(sws, static_cast<unsigned>(y), static_cast<unsigned>(rows)) < 0)
+            return false;
+        if (rowsDone)
+            rowsDone(frame, y + rows);
+    }
+    return true;
+}
