@@ -59,7 +59,14 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     if (FFast) {
         const auto w = static_cast<size_t>(width);
         const auto k = static_cast<size_t>(FWidest);
-        FSums16.assign((static_cast<size_t>(sourceWidth) + 16) * 4, 0); // the columns past the picture stay zero
+        // Boxes of at most 2 columns are read from the sums of neighbouring columns, made per row.
+        FNarrow = FWidest == 2 ? 2 : 0;
+        FRegion = (sourceWidth + 16) * 4;
+        // The columns past the picture stay zero.
+        FSums16.assign(static_cast<size_t>(FRegion) * static_cast<size_t>(std::max(FNarrow, 1)), 0);
+        FOffsets.assign(w + 4, 4 * sourceWidth); // the padding: empty boxes
+        for (size_t x = 0; x < w; ++x)
+            FOffsets[x] = (FXs[x + 1] - FXs[x] - 1) * FRegion + 4 * FXs[x];
         FTaps.resize(w * k);
         for (size_t x = 0; x < w; ++x)
             for (size_t i = 0; i < k; ++i) {
@@ -112,7 +119,8 @@ void TFrameScaler::RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& targ
     FKernels->SumRows(source.Data() + rowBytes * static_cast<size_t>(y0), rowBytes, rows, rowBytes, FSums16.data());
     const TScaleRow row { FSums16.data(), FTaps.data(), FWidest, FSpans.data(),
         FHalves[static_cast<size_t>(rows)].data(), FScales[static_cast<size_t>(rows)].data(), FWidth,
-        target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y) };
+        target.Data() + static_cast<size_t>(FWidth) * 4 * static_cast<size_t>(y), FNarrow, FSourceWidth, FRegion,
+        FOffsets.data() };
     FKernels->MeansRow(row);
 }
 

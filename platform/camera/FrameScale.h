@@ -57,6 +57,9 @@ private:
     // a box narrower than FWidest takes its remaining taps from a zero column.
     std::vector<int32_t> FTaps;
     std::vector<int32_t> FSpans; // TScaleRow::Spans
+    int32_t FNarrow = 0; // TScaleRow::Narrow, Region and Offsets
+    int32_t FRegion = 0;
+    std::vector<int32_t> FOffsets;
     // Per box height: (sum + half) * scale / 65536 for each lane of each result pixel.
     std::vector<std::vector<uint16_t>> FHalves;
     std::vector<std::vector<uint16_t>> FScales;

@@ -214,9 +214,47 @@ template <int Loads> __attribute__((target("avx2"))) void MeansRowAvx2Of(const T
     }
 }
 
+__attribute__((target("avx2"))) inline __m256i FourNarrowBoxesAvx2(const uint16_t* sums, const int32_t* offsets)
+{
+    const auto box = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + offsets[j])); };
+    const __m128i ab = _mm_unpacklo_epi64(box(0), box(1));
+    const __m128i cd = _mm_unpacklo_epi64(box(2), box(3));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(ab), cd, 1);
+}
+
+// Boxes of at most 2 columns: the sums of each 2 neighbouring columns made once for the
+// row, a shifted add per 4 columns, so each box is a single load where it lies, with no
+// masks and no pairs to combine. (For 3 columns the second row of sums cost more than it saved.)
+__attribute__((target("avx2"))) void MeansRowNarrowAvx2(const TScaleRow& row)
+{
+    uint16_t* sums = row.Sums;
+    uint16_t* pairs = sums + row.Region;
+    const size_t lanes = static_cast<size_t>(row.Columns) * 4;
+    for (size_t i = 0; i < lanes; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + i),
+            _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i + 4))));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const int32_t* offsets = row.Offsets;
+    const uint16_t* halves = row.Halves;
+    const uint16_t* scales = row.Scales;
+    const int32_t width = row.Width;
+    uint8_t* out = row.Out;
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, offsets += 4, halves += 16, scales += 16, out += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out), FourMeansAvx2(FourNarrowBoxesAvx2(sums, offsets), halves, scales, opaque));
+    if (x < width) {
+        const __m128i pixels = FourMeansAvx2(FourNarrowBoxesAvx2(sums, offsets), halves, scales, opaque);
+        std::memcpy(out, &pixels, static_cast<size_t>(width - x) * 4);
+    }
+}
+
 __attribute__((target("avx2"))) void MeansRowAvx2(const TScaleRow& row)
 {
-    if (row.Widest <= 2)
+    if (row.Narrow == 2)
+        MeansRowNarrowAvx2(row);
+    else if (row.Widest <= 2)
         MeansRowAvx2Of<0>(row);
     else if (row.Widest <= 4)
         MeansRowAvx2Of<1>(row);

@@ -9,7 +9,7 @@
 // What the means of one result row read. Column c's four lane sums are at Sums + 4 c;
 // the buffer is zero for 16 columns past the picture, so reads may run over.
 struct TScaleRow {
-    const uint16_t* Sums;
+    uint16_t* Sums;
     // Taps[x * Widest + k]: where in Sums the k-th column of box x starts; a box narrower
     // than Widest takes its remaining taps from a zero column.
     const int32_t* Taps;
@@ -22,6 +22,14 @@ struct TScaleRow {
     const uint16_t* Scales;
     int32_t Width;
     uint8_t* Out; // Width opaque BGRA pixels
+    // Narrow 2 where every box has at most 2 columns, else 0: then a kernel may keep the sums
+    // of columns c and c + 1 at Sums + Region + 4 c, for c < Columns (Region holds Columns
+    // + 4 of them), and Offsets[x] is where box x's sums are, in Sums or there (4 pixels of
+    // padding past Width read as empty boxes).
+    int32_t Narrow;
+    int32_t Columns;
+    int32_t Region;
+    const int32_t* Offsets;
 };
 
 struct TScaleRowKernels {
