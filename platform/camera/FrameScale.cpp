@@ -26,6 +26,18 @@ int32_t Widest(const std::vector<int32_t>& starts)
     return widest;
 }
 
+// out moves by the share of delta of a box of area pixels, rounded half away from zero;
+// reciprocal is ceil(2^32 / area), or 0 for a plain division.
+inline void AddShareOf(uint8_t* out, uint32_t area, uint64_t reciprocal, const int32_t (&delta)[3])
+{
+    for (int c = 0; c < 3; ++c) {
+        const auto size = static_cast<uint32_t>(std::abs(delta[c])) + area / 2;
+        const auto share = static_cast<int32_t>(
+            reciprocal != 0 ? static_cast<uint32_t>((uint64_t { size } * reciprocal) >> 32) : size / area);
+        out[c] = static_cast<uint8_t>(std::clamp(out[c] + (delta[c] < 0 ? -share : share), 0, 255));
+    }
+}
+
 constexpr int kShift = 24;
 
 uint8_t Mean(uint64_t sum, uint64_t reciprocal)
@@ -49,11 +61,23 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     for (int32_t x = 0; x < width; ++x)
         std::fill(
             FColumnOf.begin() + FXs[static_cast<size_t>(x)], FColumnOf.begin() + FXs[static_cast<size_t>(x) + 1], x);
-    FHead.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    // Boxes of up to 4 x 4 pixels keep which of their pixels were drawn in 16 bits.
+    FSmallBoxes = FWidest <= 4 && FTallest <= 4;
+    const size_t results = static_cast<size_t>(width) * static_cast<size_t>(height);
+    FHead.assign(FSmallBoxes ? 0 : results, -1);
+    FBoxDeltas.assign(FSmallBoxes ? results : 0, {});
     FHeadsClear = true;
+    FColumnBit.resize(static_cast<size_t>(sourceWidth));
+    for (int32_t x = 0; x < sourceWidth; ++x)
+        FColumnBit[static_cast<size_t>(x)]
+            = static_cast<uint8_t>(x - FXs[static_cast<size_t>(FColumnOf[static_cast<size_t>(x)])]);
     FRowOf.resize(static_cast<size_t>(sourceHeight));
     for (int32_t y = 0; y < height; ++y)
         std::fill(FRowOf.begin() + FYs[static_cast<size_t>(y)], FRowOf.begin() + FYs[static_cast<size_t>(y) + 1], y);
+    FRowBit.resize(static_cast<size_t>(sourceHeight));
+    for (int32_t y = 0; y < sourceHeight; ++y)
+        FRowBit[static_cast<size_t>(y)]
+            = static_cast<uint8_t>(4 * (y - FYs[static_cast<size_t>(FRowOf[static_cast<size_t>(y)])]));
     // 16-bit lanes hold (sum + half) of boxes of up to 256 pixels.
     FFast = FKernels != nullptr && FWidest * FTallest <= 256 && FWidest <= 16;
     if (FFast) {
@@ -80,10 +104,11 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
         }
         for (size_t x = w; x < w + 4; ++x)
             FSpans[x * 2] = 0;
-        // ceil(2^32 / area): floor(n / area) is (n * it) >> 32 for n < 2^16 and area <= 256.
+        // ceil(2^32 / area): floor(n / area) is (n * it) >> 32 for n < 2^16 and area <= 256
+        // (2^32 itself for a box of one pixel).
         FReciprocals.resize(257);
         for (uint64_t area = 1; area < FReciprocals.size(); ++area)
-            FReciprocals[area] = static_cast<uint32_t>(((uint64_t { 1 } << 32) + area - 1) / area);
+            FReciprocals[area] = ((uint64_t { 1 } << 32) + area - 1) / area;
         FHalves.assign(static_cast<size_t>(FTallest) + 1, {});
         FScales.assign(static_cast<size_t>(FTallest) + 1, {});
         for (int32_t y = 0; y < height; ++y) {
@@ -163,7 +188,8 @@ void TFrameScaler::RowPlain(const TRVMBitmap& source, int32_t y, TRVMBitmap& tar
 // A drawn point moves the mean of its box by its share of the change. The points are
 // chained per result pixel, latest first, so no sorting is needed and each box's mean is
 // rounded once.
-void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
+void TFrameScaler::ApplyDrawnChained(
+    const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
 {
     if (!FHeadsClear) // an earlier call ended half-way
         std::fill(FHead.begin(), FHead.end(), -1);
@@ -234,17 +260,99 @@ void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDra
         }
         if (i >= 0) // more: all of them sorted by pixel, latest first within one
             AddManyDeltas(head, delta);
-        const auto area = static_cast<uint32_t>((FXs[static_cast<size_t>(tx) + 1] - FXs[static_cast<size_t>(tx)])
-            * (FYs[static_cast<size_t>(ty) + 1] - FYs[static_cast<size_t>(ty)]));
-        uint8_t* out = target.Data() + t * 4;
-        for (int c = 0; c < 3; ++c) {
-            // The share rounded half away from zero.
-            const auto size = static_cast<uint32_t>(std::abs(delta[c])) + area / 2;
-            const auto share = static_cast<int32_t>(area < FReciprocals.size()
-                    ? static_cast<uint32_t>((uint64_t { size } * FReciprocals[area]) >> 32)
-                    : size / area);
-            out[c] = static_cast<uint8_t>(std::clamp(out[c] + (delta[c] < 0 ? -share : share), 0, 255));
+        AddShare(tx, ty, delta, target);
+    }
+    FHeadsClear = true;
+}
+
+// The change of a result pixel: its box's summed change, its share rounded half away from zero.
+void TFrameScaler::AddShare(int32_t tx, int32_t ty, const int32_t (&delta)[3], TRVMBitmap& target) const
+{
+    const auto area = static_cast<uint32_t>((FXs[static_cast<size_t>(tx) + 1] - FXs[static_cast<size_t>(tx)])
+        * (FYs[static_cast<size_t>(ty) + 1] - FYs[static_cast<size_t>(ty)]));
+    const uint64_t reciprocal = area < FReciprocals.size() ? FReciprocals[area] : 0;
+    AddShareOf(target.Data() + (static_cast<size_t>(ty) * static_cast<size_t>(FWidth) + static_cast<size_t>(tx)) * 4,
+        area, reciprocal, delta);
+}
+
+void TFrameScaler::ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
+{
+    if (FSmallBoxes)
+        ApplyDrawnInSmallBoxes(source, drawn, target);
+    else
+        ApplyDrawnChained(source, drawn, target);
+}
+
+// Small boxes: the points are met latest first, so a pixel's first point is its last
+// colour; each box keeps which of its pixels were met and their summed change, and no
+// point is kept.
+void TFrameScaler::ApplyDrawnInSmallBoxes(
+    const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target)
+{
+    if (!FHeadsClear) // an earlier call ended half-way
+        std::fill(FBoxDeltas.begin(), FBoxDeltas.end(), TBoxDelta {});
+    FHeadsClear = false;
+    const auto width = static_cast<uint32_t>(FSourceWidth);
+    const uint64_t pixels = uint64_t { width } * static_cast<uint64_t>(FSourceHeight);
+    const size_t count = drawn.size();
+    if (FTouched.size() < count) // at most one new result pixel a point
+        FTouched.resize(count);
+    size_t touched = 0;
+    // Lines are drawn point after point, so a point's row and column mostly follow from the last.
+    uint32_t last = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    // Kept in locals: the stores below could otherwise alias the members.
+    const int32_t* columnOf = FColumnOf.data();
+    const int32_t* rowOf = FRowOf.data();
+    const uint8_t* columnBit = FColumnBit.data();
+    const uint8_t* rowBit = FRowBit.data();
+    TBoxDelta* boxes = FBoxDeltas.data();
+    std::pair<int32_t, int32_t>* touchedAt = FTouched.data();
+    const auto resultWidth = static_cast<size_t>(FWidth);
+    const uint8_t* pixelsOf = source.Data();
+    const TRVDrawnPoint* points = drawn.data();
+    for (size_t i = count; i-- > 0;) {
+        const uint32_t index = points[i].Index;
+        if (index >= pixels)
+            continue; // not in the picture
+        if (index + 1 == last && x > 0) {
+            --x;
+        } else if (index + width == last) {
+            --y;
+        } else if (index != last) {
+            y = index / width;
+            x = index - y * width;
         }
+        last = index;
+        const int32_t tx = columnOf[x];
+        const int32_t ty = rowOf[y];
+        TBoxDelta& box = boxes[static_cast<size_t>(ty) * resultWidth + static_cast<size_t>(tx)];
+        const auto bit = static_cast<uint16_t>(1u << (columnBit[x] + rowBit[y]));
+        // Without branches: down a column the box changes every row or two and is seldom in the cache.
+        touchedAt[touched] = { tx, ty };
+        touched += box.Drawn == 0 ? 1 : 0;
+        const int32_t keep = (box.Drawn & bit) == 0 ? -1 : 0; // a pixel drawn again counts once
+        box.Drawn = static_cast<uint16_t>(box.Drawn | bit);
+        const uint8_t* was = pixelsOf + size_t { index } * 4;
+        const TRVColor& now = points[i].Color;
+        box.Delta[0] = static_cast<int16_t>(box.Delta[0] + ((int32_t { now.Blue } - was[0]) & keep));
+        box.Delta[1] = static_cast<int16_t>(box.Delta[1] + ((int32_t { now.Green } - was[1]) & keep));
+        box.Delta[2] = static_cast<int16_t>(box.Delta[2] + ((int32_t { now.Red } - was[2]) & keep));
+    }
+    const int32_t* xs = FXs.data();
+    const int32_t* ys = FYs.data();
+    const uint64_t* reciprocals = FReciprocals.data();
+    const bool divide = FReciprocals.empty();
+    uint8_t* out = target.Data();
+    for (size_t j = 0; j < touched; ++j) {
+        const auto [tx, ty] = touchedAt[j];
+        const size_t t = static_cast<size_t>(ty) * resultWidth + static_cast<size_t>(tx);
+        TBoxDelta& box = boxes[t];
+        const int32_t delta[3] = { box.Delta[0], box.Delta[1], box.Delta[2] };
+        box = {};
+        const auto area = static_cast<uint32_t>((xs[tx + 1] - xs[tx]) * (ys[ty + 1] - ys[ty])); // at most 16
+        AddShareOf(out + t * 4, area, divide ? 0 : reciprocals[area], delta);
     }
     FHeadsClear = true;
 }

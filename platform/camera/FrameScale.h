@@ -38,6 +38,9 @@ private:
     void RowFast(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
     void RowPlain(const TRVMBitmap& source, int32_t y, TRVMBitmap& target);
     void ApplyDrawn(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
+    void ApplyDrawnInSmallBoxes(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
+    void ApplyDrawnChained(const TRVMBitmap& source, const std::vector<TRVDrawnPoint>& drawn, TRVMBitmap& target);
+    void AddShare(int32_t tx, int32_t ty, const int32_t (&delta)[3], TRVMBitmap& target) const;
     // The change of a box of many points, from its chain.
     void AddManyDeltas(int32_t head, int32_t (&delta)[3]);
 
@@ -77,8 +80,18 @@ private:
     // The drawn points of each result pixel: FHead[pixel], then Next; -1 ends.
     std::vector<int32_t> FHead;
     std::vector<TPoint> FPoints;
-    bool FHeadsClear = true;
+    // Boxes of at most 4 x 4 pixels: per result pixel, which of its box's pixels were drawn
+    // (bit 4 row + column within the box) and their summed change.
+    bool FSmallBoxes = false;
+    struct TBoxDelta {
+        uint16_t Drawn;
+        int16_t Delta[3];
+    };
+    std::vector<TBoxDelta> FBoxDeltas;
+    std::vector<uint8_t> FColumnBit; // of each source column within its box
+    std::vector<uint8_t> FRowBit; // 4 x the row within its box
+    bool FHeadsClear = true; // FHead or FBoxDeltas
     std::vector<std::pair<int32_t, int32_t>> FTouched; // result pixels with points, by column and row
-    std::vector<uint32_t> FReciprocals; // of box areas, for the shares of drawn points
+    std::vector<uint64_t> FReciprocals; // of box areas, for the shares of drawn points
     std::vector<uint32_t> FBox;
 };

@@ -130,9 +130,10 @@ TEST(FrameScale, DrawnPointsCountAsIfDrawnIntoTheSource)
     const std::vector<TRVDrawnPoint> points = frame.Drawn();
     TRVMBitmap picture;
     picture.Assign(frame.Picture()); // the points drawn into a copy of the frame
-    // Boxes of 3 x 4 pixels, and boxes too big for the 16-bit sums, holding many points.
+    // Boxes of 3 x 4 pixels; of 1 and 2 columns and rows, a single pixel among them; of
+    // one pixel each; and boxes too big for the 16-bit sums, holding many points.
     TFrameScaler scaler; // one scaler throughout: its tables are kept between pictures
-    for (auto [w, h] : { std::pair { 20, 10 }, { 2, 2 }, { 20, 10 } }) {
+    for (auto [w, h] : { std::pair { 20, 10 }, { 47, 31 }, { 60, 40 }, { 2, 2 }, { 20, 10 } }) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         TRVMBitmap fromPoints;
         scaler.ScaleDown(*shared, points, w, h, fromPoints);
