@@ -4,6 +4,7 @@
 // versions are chosen at run time; all of them give the same bytes and sums.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A frame reduced to what the detector compares it by: one grey byte a pixel, rows packed.
@@ -16,6 +17,13 @@ public:
     const uint8_t* Data() const { return FGreys.data(); }
     // New size without clearing (for writers that fill every byte); keeps a big enough buffer.
     void Resize(int32_t width, int32_t height);
+    // Trades pixels and size with other; each object stays where it is.
+    void Swap(TGreyFrame& other) noexcept
+    {
+        std::swap(FWidth, other.FWidth);
+        std::swap(FHeight, other.FHeight);
+        FGreys.swap(other.FGreys);
+    }
 
 private:
     int32_t FWidth = 0;

@@ -213,7 +213,7 @@ void TMotionDetector::EndPass()
 {
     const TGrid grid = FPass.Grid;
     FPass = {};
-    std::swap(LastFrame, FNextGreys);
+    LastFrame->Swap(*FNextGreys); // the frames stay the objects the start sequence made
     SelectAndReport(grid);
 }
 

@@ -121,8 +121,8 @@ private:
         int32_t PixelCount = 1;
     };
 
-    // One frame's comparison, row by row. The frame's greys go to FNextGreys, which becomes
-    // LastFrame once the frame is done, so a frame that never arrives whole changes nothing.
+    // One frame's comparison, row by row. The frame's greys go to FNextGreys, whose pixels
+    // LastFrame takes once the frame is done, so a frame that never arrives whole changes nothing.
     struct TPass {
         const TRVMBitmap* Frame = nullptr; // announced, or being compared once Begun
         TGrid Grid;
