@@ -144,6 +144,25 @@ void InSteps(benchmark::State& state)
     Counters(state, input);
 }
 
+// The first 48 rows over and over, still in the cache as a band is right after it is
+// decoded: the row kernels without the memory traffic of a whole frame.
+void HotRows(benchmark::State& state)
+{
+    const TInput input = Input(state);
+    TFrameScaler scaler;
+    Kernels(state, scaler);
+    TRVMBitmap target;
+    const int32_t rows = std::min(input.Picture.Height(), 48);
+    for (auto _ : state) {
+        scaler.Begin(input.Picture.Width(), input.Picture.Height(), input.Width, input.Height, target);
+        scaler.Rows(input.Picture, rows, target);
+        benchmark::DoNotOptimize(target.Data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixels"] = benchmark::Counter(
+        static_cast<double>(input.Picture.Width()) * rows / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Only the outline's points added to an already scaled picture (Finish after Rows).
 void OutlineOnly(benchmark::State& state)
 {
@@ -176,6 +195,14 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(WholeFrame)->Apply(Sizes);
 BENCHMARK(InSteps)->Apply(Sizes);
+BENCHMARK(HotRows)->Apply([](benchmark::internal::Benchmark* b) {
+    b->ArgNames({ "w", "h", "outline", "kernel" });
+    int kernels = 0;
+    ScaleRowKernelSets(kernels);
+    for (const auto& [w, h] : { std::pair { 640, 480 }, { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 } })
+        for (int kernel = 0; kernel < kernels; ++kernel)
+            b->Args({ w, h, 0, kernel });
+});
 BENCHMARK(OutlineOnly)->Apply([](benchmark::internal::Benchmark* b) {
     b->ArgNames({ "w", "h", "outline", "kernel" });
     for (const auto& [w, h] : { std::pair { 640, 480 }, { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 } })

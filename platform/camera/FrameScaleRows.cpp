@@ -109,10 +109,13 @@ constexpr TScaleRowKernels kSse2 { "sse2", SumRowsSse2, MeansRowSse2 };
 
 // Two rows at a time: their bytes interleaved and added pairwise by one multiply-add,
 // which halves the shuffles of widening each row on its own. The lanes come out in
-// 128-bit halves and are put back in order once per column block.
-__attribute__((target("avx2"))) void SumRowsAvx2(
+// 128-bit halves and are put back in order once per column block. Rows is a constant
+// when given: a loop over a band of two or three rows costs more than its adds.
+template <int Rows>
+__attribute__((target("avx2"))) void SumRowsAvx2Of(
     const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
 {
+    const int32_t count = Rows > 0 ? Rows : rows;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ones = _mm256_set1_epi8(1);
     size_t i = 0;
@@ -121,13 +124,13 @@ __attribute__((target("avx2"))) void SumRowsAvx2(
         __m256i hi = zero;
         const uint8_t* p = first + i;
         int32_t r = 0;
-        for (; r + 2 <= rows; r += 2, p += 2 * stride) {
+        for (; r + 2 <= count; r += 2, p += 2 * stride) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + stride));
             lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones));
             hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones));
         }
-        if (r < rows) {
+        if (r < count) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             lo = _mm256_add_epi16(lo, _mm256_unpacklo_epi8(a, zero));
             hi = _mm256_add_epi16(hi, _mm256_unpackhi_epi8(a, zero));
@@ -135,7 +138,32 @@ __attribute__((target("avx2"))) void SumRowsAvx2(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_permute2x128_si256(lo, hi, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
     }
-    SumRowsSse2(first + i, stride, rows, n - i, sums + i);
+    SumRowsSse2(first + i, stride, count, n - i, sums + i);
+}
+
+__attribute__((target("avx2"))) void SumRowsAvx2(
+    const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
+{
+    switch (rows) {
+    case 1:
+        return SumRowsAvx2Of<1>(first, stride, rows, n, sums);
+    case 2:
+        return SumRowsAvx2Of<2>(first, stride, rows, n, sums);
+    case 3:
+        return SumRowsAvx2Of<3>(first, stride, rows, n, sums);
+    case 4:
+        return SumRowsAvx2Of<4>(first, stride, rows, n, sums);
+    case 5:
+        return SumRowsAvx2Of<5>(first, stride, rows, n, sums);
+    case 6:
+        return SumRowsAvx2Of<6>(first, stride, rows, n, sums);
+    case 7:
+        return SumRowsAvx2Of<7>(first, stride, rows, n, sums);
+    case 8:
+        return SumRowsAvx2Of<8>(first, stride, rows, n, sums);
+    default:
+        return SumRowsAvx2Of<0>(first, stride, rows, n, sums);
+    }
 }
 
 // 16 ones, then 16 zeros: the lanes from offset 16 - width + 4 j keep the box's j-th four columns.

@@ -70,11 +70,12 @@ TEST(FrameScale, EveryKernelSetGivesTheSameBytes)
         int32_t W, H, w, h;
     };
     // Boxes of every width the kernels tell apart (1-2, 3-4, 5-8, 9-16 columns; 2 only,
-    // and 1 and 2 mixed), results not a multiple of 4 pixels wide, and source rows not a
-    // multiple of 32 bytes.
+    // and 1 and 2 mixed; 2 and 3 as a 1280-wide camera in the view) and of 1 to 10 rows,
+    // results not a multiple of 4 or 8 pixels wide, and source rows not a multiple of 32 bytes.
     for (const Case& c : { Case { 13, 9, 13, 9 }, Case { 94, 10, 47, 10 }, Case { 593, 120, 418, 68 },
              Case { 97, 31, 41, 10 }, Case { 190, 40, 47, 11 }, Case { 331, 50, 43, 7 }, Case { 255, 20, 17, 20 },
-             Case { 640, 480, 470, 353 }, Case { 1920, 1080, 535, 300 }, Case { 3840, 64, 535, 9 } }) {
+             Case { 640, 480, 470, 353 }, Case { 1920, 1080, 535, 300 }, Case { 3840, 64, 535, 9 },
+             Case { 1280, 720, 535, 300 }, Case { 100, 55, 20, 10 }, Case { 40, 100, 20, 10 } }) {
         SCOPED_TRACE(
             std::to_string(c.W) + "x" + std::to_string(c.H) + " to " + std::to_string(c.w) + "x" + std::to_string(c.h));
         const TRVMBitmap source = Random(c.W, c.H, static_cast<unsigned>(c.W + c.H));
