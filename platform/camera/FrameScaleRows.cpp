@@ -1,5 +1,6 @@
 #include "platform/camera/FrameScaleRows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -166,20 +167,19 @@ __attribute__((target("avx2"))) void SumRowsAvx2(
     }
 }
 
-// 16 ones, then 16 zeros: the lanes from offset 16 - width + 4 j keep the box's j-th four columns.
-alignas(64) constexpr uint64_t kKeep[32] = { ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull,
-    ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull };
-
-// The columns of a box read as they lie, four at a time, those past its width masked off.
+// The columns of a box read as they lie, four at a time, those past its width masked off:
+// the j-th four keep column k while 16 - width < 16 - 4 j - k, a compare per two lanes
+// that costs less than loading a mask.
 template <int Loads> __attribute__((target("avx2"))) inline __m256i BoxAvx2(const uint16_t* sums, const int32_t* span)
 {
     const auto* p = reinterpret_cast<const __m256i*>(sums + span[0]);
-    const auto* keep = reinterpret_cast<const __m256i*>(kKeep + span[1]);
-    __m256i sum = _mm256_and_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(keep));
+    const __m256i narrowing = _mm256_set1_epi32(span[1]);
+    const __m256i first = _mm256_setr_epi32(16, 16, 15, 15, 14, 14, 13, 13);
+    __m256i sum = _mm256_and_si256(_mm256_loadu_si256(p), _mm256_cmpgt_epi32(first, narrowing));
     for (int j = 1; j < Loads; ++j)
         sum = _mm256_add_epi16(sum,
             _mm256_and_si256(_mm256_loadu_si256(p + j),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeep + span[1] + 4 * j))));
+                _mm256_cmpgt_epi32(_mm256_sub_epi32(first, _mm256_set1_epi32(4 * j)), narrowing)));
     return sum;
 }
 
@@ -187,7 +187,7 @@ template <int Loads> __attribute__((target("avx2"))) inline __m256i BoxAvx2(cons
 __attribute__((target("avx2"))) inline __m128i BoxPairAvx2(const uint16_t* sums, const int32_t* span)
 {
     return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + span[0])),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + span[1])));
+        _mm_cmpgt_epi32(_mm_setr_epi32(16, 16, 15, 15), _mm_set1_epi32(span[1])));
 }
 
 // The sums of four boxes side by side, 16 lanes; Loads 0 for boxes of at most two columns.
@@ -222,10 +222,18 @@ __attribute__((target("avx2"))) inline __m128i FourMeansAvx2(
     return _mm_or_si128(_mm256_castsi256_si128(bytes), opaque);
 }
 
-// Four pixels at once, as the SSE2 kernel but with each box's columns read side by side.
+// The rounded means of the sums of four boxes, 16 lanes, before packing.
+__attribute__((target("avx2"))) inline __m256i MeansOfAvx2(__m256i sum, const uint16_t* halves, const uint16_t* scales)
+{
+    sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves)));
+    return _mm256_mulhi_epu16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scales)));
+}
+
+// Eight pixels at once, as the SSE2 kernel but with each box's columns read side by side;
+// eight share one pack, one permute and one store.
 template <int Loads> __attribute__((target("avx2"))) void MeansRowAvx2Of(const TScaleRow& row)
 {
-    const __m128i opaque = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const uint16_t* sums = row.Sums;
     const int32_t* spans = row.Spans;
     const uint16_t* halves = row.Halves;
@@ -233,12 +241,16 @@ template <int Loads> __attribute__((target("avx2"))) void MeansRowAvx2Of(const T
     const int32_t width = row.Width;
     uint8_t* out = row.Out;
     int32_t x = 0;
-    for (; x + 4 <= width; x += 4, spans += 8, halves += 16, scales += 16, out += 16)
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(out), FourMeansAvx2(FourBoxesAvx2<Loads>(sums, spans), halves, scales, opaque));
-    if (x < width) {
-        const __m128i pixels = FourMeansAvx2(FourBoxesAvx2<Loads>(sums, spans), halves, scales, opaque);
-        std::memcpy(out, &pixels, static_cast<size_t>(width - x) * 4);
+    for (; x + 8 <= width; x += 8, spans += 16, halves += 32, scales += 32, out += 32) {
+        const __m256i a = MeansOfAvx2(FourBoxesAvx2<Loads>(sums, spans), halves, scales);
+        const __m256i b = MeansOfAvx2(FourBoxesAvx2<Loads>(sums, spans + 8), halves + 16, scales + 16);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(bytes, opaque));
+    }
+    for (; x < width; x += 4, spans += 8, halves += 16, scales += 16, out += 16) {
+        const __m128i pixels
+            = FourMeansAvx2(FourBoxesAvx2<Loads>(sums, spans), halves, scales, _mm256_castsi256_si128(opaque));
+        std::memcpy(out, &pixels, static_cast<size_t>(std::min(width - x, 4)) * 4);
     }
 }
 
