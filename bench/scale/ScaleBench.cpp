@@ -1,7 +1,7 @@
 // The view's scaler at common camera sizes into the fitted size of a 535x353 view: a
-// whole frame at once, or in the decoder's 16-row steps, with and without the outline
-// the detector draws around moving cells; each row kernel the processor runs, the
-// portable vector one first.
+// whole frame at once, in the decoder's 16-row steps, or one band still in the cache,
+// with and without the outline the detector draws around moving cells; each row kernel
+// the processor runs, the portable vector one first.
 
 #include "platform/camera/FrameScale.h"
 
