@@ -78,41 +78,69 @@ bool HasAvx2()
     return has;
 }
 
+#define SKERROW_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// Pixels are held in 16-bit lanes in the order the byte packs and interleaves at the end
+// put back straight: of 16 pixels, 0-3 and 8-11 in the low half, 4-7 and 12-15 in the high.
+// Every sample reaches its lane, already shifted up by 8 bits, with one byte shuffle of its
+// row's 16 bytes, since shuffles are what the kernel is short of.
+struct TAvx2Factors {
+    __m256i Y, Offset, VR, UG, VG, UB;
+    __m256i Luma; // 16 luma samples to their pixels' lanes
+    __m256i Chroma[2]; // 16 chroma samples to the lanes of pixels 0-15 and 16-31
+};
+
+SKERROW_AVX2 TAvx2Factors Avx2Factors(const TYuvFactors& f)
+{
+    constexpr char z = -128; // a zero byte
+    return { _mm256_set1_epi16(f.Y), _mm256_set1_epi16(f.Offset), _mm256_set1_epi16(f.VR), _mm256_set1_epi16(f.UG),
+        _mm256_set1_epi16(f.VG), _mm256_set1_epi16(f.UB),
+        _mm256_setr_epi8(
+            z, 0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z, 4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15),
+        { _mm256_setr_epi8(
+              z, 0, z, 0, z, 1, z, 1, z, 4, z, 4, z, 5, z, 5, z, 2, z, 2, z, 3, z, 3, z, 6, z, 6, z, 7, z, 7),
+            _mm256_setr_epi8(z, 8, z, 8, z, 9, z, 9, z, 12, z, 12, z, 13, z, 13, z, 10, z, 10, z, 11, z, 11, z, 14, z,
+                14, z, 15, z, 15) } };
+}
+
+// 16 bytes in each half of a vector, then shuffled by mask.
+SKERROW_AVX2 __m256i SpreadAvx2(const uint8_t* bytes, __m256i mask)
+{
+    return _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))), mask);
+}
+
+// Red clamped to 0..255 beside an opaque alpha, as 16-bit pairs: cheaper than packing
+// and interleaving it, on the port all packs and shuffles share.
+SKERROW_AVX2 __m256i RedAlphaAvx2(__m256i fixed)
+{
+    const __m256i red = _mm256_min_epi16(
+        _mm256_max_epi16(_mm256_srai_epi16(fixed, 6), _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_or_si256(red, _mm256_set1_epi16(static_cast<int16_t>(0xFF00)));
+}
+
 // Two vectors of fixed-point channel values to bytes, clamped.
-__attribute__((target("avx2"))) inline __m256i ChannelAvx2(__m256i a, __m256i b)
+SKERROW_AVX2 __m256i ChannelAvx2(__m256i a, __m256i b)
 {
     return _mm256_packus_epi16(_mm256_srai_epi16(a, 6), _mm256_srai_epi16(b, 6));
 }
 
-// (C - 128) << 8 for 16 chroma samples, in the lanes' order.
-__attribute__((target("avx2"))) inline __m256i CentredAvx2(const uint8_t* c)
-{
-    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i wide = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
-    return _mm256_xor_si256(_mm256_slli_epi16(_mm256_permutevar8x32_epi32(wide, order), 8),
-        _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
-}
+// The chroma terms of 32 pixels: blue, green, red, each for pixels 0-15, then 16-31.
+struct TChromaAvx2 {
+    __m256i Terms[6];
+};
 
-// 32 pixels of one row from their chroma terms. Lanes hold pixels in the order the byte
-// packs and interleaves put back straight: 32-bit groups 0, 2, 4, 6 in the low half.
-__attribute__((target("avx2"))) inline void Block32Avx2(const uint8_t* y, __m256i rLo, __m256i rHi, __m256i gLo,
-    __m256i gHi, __m256i bLo, __m256i bHi, const TYuvFactors& f, uint8_t* out)
+// 32 pixels of one row.
+SKERROW_AVX2 void Block32Avx2(const uint8_t* y, const TChromaAvx2& c, const TAvx2Factors& k, uint8_t* out)
 {
-    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i luma = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), order);
-    const __m256i factor = _mm256_set1_epi16(f.Y);
-    const __m256i offset = _mm256_set1_epi16(f.Offset);
-    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, luma), factor), offset);
-    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, luma), factor), offset);
-    const __m256i r = ChannelAvx2(_mm256_adds_epi16(lo, rLo), _mm256_adds_epi16(hi, rHi));
-    const __m256i g = ChannelAvx2(_mm256_subs_epi16(lo, gLo), _mm256_subs_epi16(hi, gHi));
-    const __m256i b = ChannelAvx2(_mm256_adds_epi16(lo, bLo), _mm256_adds_epi16(hi, bHi));
-    const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(SpreadAvx2(y, k.Luma), k.Y), k.Offset);
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(SpreadAvx2(y + 16, k.Luma), k.Y), k.Offset);
+    const __m256i b = ChannelAvx2(_mm256_adds_epi16(lo, c.Terms[0]), _mm256_adds_epi16(hi, c.Terms[1]));
+    const __m256i g = ChannelAvx2(_mm256_subs_epi16(lo, c.Terms[2]), _mm256_subs_epi16(hi, c.Terms[3]));
+    const __m256i ra0 = RedAlphaAvx2(_mm256_adds_epi16(lo, c.Terms[4]));
+    const __m256i ra1 = RedAlphaAvx2(_mm256_adds_epi16(hi, c.Terms[5]));
     const __m256i bg0 = _mm256_unpacklo_epi8(b, g);
     const __m256i bg1 = _mm256_unpackhi_epi8(b, g);
-    const __m256i ra0 = _mm256_unpacklo_epi8(r, opaque);
-    const __m256i ra1 = _mm256_unpackhi_epi8(r, opaque);
     __m256i* to = reinterpret_cast<__m256i*>(out);
     _mm256_storeu_si256(to, _mm256_unpacklo_epi16(bg0, ra0));
     _mm256_storeu_si256(to + 1, _mm256_unpackhi_epi16(bg0, ra0));
@@ -120,27 +148,24 @@ __attribute__((target("avx2"))) inline void Block32Avx2(const uint8_t* y, __m256
     _mm256_storeu_si256(to + 3, _mm256_unpackhi_epi16(bg1, ra1));
 }
 
-// Pixels [x, x + 32) of two rows sharing a chroma row; x is even.
-__attribute__((target("avx2"))) inline void PairBlockAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-    const uint8_t* v, int32_t x, const TYuvFactors& f, uint8_t* out0, uint8_t* out1)
+// Pixels [x, x + 32) of two rows sharing a chroma row (y1 null for one); x is even.
+SKERROW_AVX2 void PairBlockAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, int32_t x,
+    const TAvx2Factors& k, uint8_t* out0, uint8_t* out1)
 {
-    const __m256i cu = CentredAvx2(u + x / 2);
-    const __m256i cv = CentredAvx2(v + x / 2);
-    const __m256i r = _mm256_mulhrs_epi16(cv, _mm256_set1_epi16(f.VR));
-    const __m256i g = _mm256_add_epi16(
-        _mm256_mulhrs_epi16(cu, _mm256_set1_epi16(f.UG)), _mm256_mulhrs_epi16(cv, _mm256_set1_epi16(f.VG)));
-    const __m256i b = _mm256_mulhrs_epi16(cu, _mm256_set1_epi16(f.UB));
-    // Each chroma term twice, for the two pixels of a row that share it.
-    const __m256i rLo = _mm256_unpacklo_epi16(r, r);
-    const __m256i rHi = _mm256_unpackhi_epi16(r, r);
-    const __m256i gLo = _mm256_unpacklo_epi16(g, g);
-    const __m256i gHi = _mm256_unpackhi_epi16(g, g);
-    const __m256i bLo = _mm256_unpacklo_epi16(b, b);
-    const __m256i bHi = _mm256_unpackhi_epi16(b, b);
+    // (C - 128) << 8
+    const __m256i centre = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+    TChromaAvx2 c;
+    for (int half = 0; half < 2; ++half) {
+        const __m256i cu = _mm256_xor_si256(SpreadAvx2(u + x / 2, k.Chroma[half]), centre);
+        const __m256i cv = _mm256_xor_si256(SpreadAvx2(v + x / 2, k.Chroma[half]), centre);
+        c.Terms[half] = _mm256_mulhrs_epi16(cu, k.UB);
+        c.Terms[2 + half] = _mm256_add_epi16(_mm256_mulhrs_epi16(cu, k.UG), _mm256_mulhrs_epi16(cv, k.VG));
+        c.Terms[4 + half] = _mm256_mulhrs_epi16(cv, k.VR);
+    }
     const ptrdiff_t at = static_cast<ptrdiff_t>(x) * 4;
-    Block32Avx2(y0 + x, rLo, rHi, gLo, gHi, bLo, bHi, f, out0 + at);
+    Block32Avx2(y0 + x, c, k, out0 + at);
     if (y1)
-        Block32Avx2(y1 + x, rLo, rHi, gLo, gHi, bLo, bHi, f, out1 + at);
+        Block32Avx2(y1 + x, c, k, out1 + at);
 }
 
 // One or two rows (y1 null for one). The last block of a row overlaps the one before it
@@ -148,18 +173,21 @@ __attribute__((target("avx2"))) inline void PairBlockAvx2(const uint8_t* y0, con
 __attribute__((target("avx2"))) void RowPairAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
     const uint8_t* v, int32_t width, const TYuvFactors& f, uint8_t* out0, uint8_t* out1)
 {
+    const TAvx2Factors k = Avx2Factors(f);
     const int32_t even = width & ~1;
     int32_t x = 0;
     for (; x + 32 <= even; x += 32)
-        PairBlockAvx2(y0, y1, u, v, x, f, out0, out1);
+        PairBlockAvx2(y0, y1, u, v, x, k, out0, out1);
     if (x < even)
-        PairBlockAvx2(y0, y1, u, v, even - 32, f, out0, out1);
+        PairBlockAvx2(y0, y1, u, v, even - 32, k, out0, out1);
     if (even < width) {
         ScalarRow(y0, u, v, even, width, f, out0);
         if (y1)
             ScalarRow(y1, u, v, even, width, f, out1);
     }
 }
+
+#undef SKERROW_AVX2
 
 #endif
 
