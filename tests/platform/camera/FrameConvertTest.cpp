@@ -58,14 +58,14 @@ bool OwnRoad(AVPixelFormat format, int width, TConvertRoad road)
 // The largest difference of any channel from the equations, over the whole picture.
 int WorstAgainstEquations(const AVFrame& picture, const TRVMBitmap& frame)
 {
-    const TYuvRange range = picture.format == AV_PIX_FMT_YUVJ420P ? TYuvRange::Full : TYuvRange::Limited;
+    const TYuvExact exact(picture.format == AV_PIX_FMT_YUVJ420P ? TYuvRange::Full : TYuvRange::Limited);
     int worst = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
             worst = std::max(worst,
-                WorstChannel(frame.Data() + (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + x) * 4,
+                exact.Worst(frame.Data() + (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + x) * 4,
                     picture.data[0][y * picture.linesize[0] + x], picture.data[1][y / 2 * picture.linesize[1] + x / 2],
-                    picture.data[2][y / 2 * picture.linesize[2] + x / 2], range));
+                    picture.data[2][y / 2 * picture.linesize[2] + x / 2]));
     return worst;
 }
 

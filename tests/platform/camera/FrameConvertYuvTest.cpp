@@ -45,6 +45,7 @@ TEST(YuvConvert, EveryLumaAndChromaIsWithinOneOfTheEquations)
 {
     for (const TYuvRange range : kRanges) {
         SCOPED_TRACE(NameOf(range));
+        const TYuvExact exact(range);
         int worst = 0;
         uint8_t bgra[4];
         for (int y = 0; y < 256; ++y)
@@ -52,7 +53,8 @@ TEST(YuvConvert, EveryLumaAndChromaIsWithinOneOfTheEquations)
                 for (int v = 0; v < 256; ++v) {
                     YuvToBgraPixel(
                         static_cast<uint8_t>(y), static_cast<uint8_t>(u), static_cast<uint8_t>(v), range, bgra);
-                    worst = std::max(worst, WorstChannel(bgra, y, u, v, range));
+                    const int off = exact.Worst(bgra, y, u, v);
+                    worst = off > worst ? off : worst;
                 }
         EXPECT_LE(worst, 1) << "the one-pixel arithmetic";
 
@@ -62,20 +64,24 @@ TEST(YuvConvert, EveryLumaAndChromaIsWithinOneOfTheEquations)
             continue;
         worst = 0;
         TTightPicture picture(512, 512, 24);
+        for (int32_t y = 0; y < 512; y += 2)
+            for (int32_t x = 0; x < 512; x += 2) {
+                picture.UAt(x, y) = static_cast<uint8_t>(x / 2);
+                picture.VAt(x, y) = static_cast<uint8_t>(y / 2);
+            }
         std::vector<uint8_t> out(512 * 512 * 4);
         for (int k = 0; k < 64; ++k) {
-            for (int32_t y = 0; y < 512; ++y)
-                for (int32_t x = 0; x < 512; ++x) {
-                    picture.LumaAt(x, y) = static_cast<uint8_t>(4 * k + (x & 1) + 2 * (y & 1));
-                    picture.UAt(x, y) = static_cast<uint8_t>(x / 2);
-                    picture.VAt(x, y) = static_cast<uint8_t>(y / 2);
-                }
-            YuvToBgraRows(picture.Planes, range, 0, 512, out.data());
+            const auto luma = [k](int32_t x, int32_t y) { return 4 * k + (x & 1) + 2 * (y & 1); };
             for (int32_t y = 0; y < 512; ++y)
                 for (int32_t x = 0; x < 512; ++x)
-                    worst = std::max(worst,
-                        WorstChannel(out.data() + (y * 512 + x) * 4, picture.LumaAt(x, y), picture.UAt(x, y),
-                            picture.VAt(x, y), range));
+                    picture.LumaAt(x, y) = static_cast<uint8_t>(luma(x, y));
+            YuvToBgraRows(picture.Planes, range, 0, 512, out.data());
+            const uint8_t* pixel = out.data();
+            for (int32_t y = 0; y < 512; ++y)
+                for (int32_t x = 0; x < 512; ++x, pixel += 4) {
+                    const int off = exact.Worst(pixel, luma(x, y), x / 2, y / 2);
+                    worst = off > worst ? off : worst;
+                }
         }
         EXPECT_LE(worst, 1) << "the vector unit";
     }

@@ -1,40 +1,46 @@
 #pragma once
-// The BT.601 equations in floating point, rounded: what the 4:2:0 converter is checked against.
+// The BT.601 equations in floating point, rounded: what the 4:2:0 converter is checked
+// against. Tabled per term, so that checking all 2^24 triples stays quick in a sanitizer build.
 
 #include "platform/camera/FrameConvertYuv.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
-// Blue, green, red.
-inline std::array<int, 3> ExactBgr(int y, int u, int v, TYuvRange range)
+class TYuvExact
 {
-    double b, g, r;
-    if (range == TYuvRange::Full) {
-        r = y + 1.402 * (v - 128);
-        g = y - 0.344136 * (u - 128) - 0.714136 * (v - 128);
-        b = y + 1.772 * (u - 128);
-    } else {
-        const double l = 1.164383 * (y - 16);
-        r = l + 1.596027 * (v - 128);
-        g = l - 0.391762 * (u - 128) - 0.812968 * (v - 128);
-        b = l + 2.017232 * (u - 128);
+public:
+    explicit TYuvExact(TYuvRange range)
+    {
+        const bool full = range == TYuvRange::Full;
+        for (int i = 0; i < 256; ++i) {
+            FLuma[i] = full ? i : 1.164383 * (i - 16);
+            FRedOfV[i] = (full ? 1.402 : 1.596027) * (i - 128);
+            FGreenOfU[i] = (full ? 0.344136 : 0.391762) * (i - 128);
+            FGreenOfV[i] = (full ? 0.714136 : 0.812968) * (i - 128);
+            FBlueOfU[i] = (full ? 1.772 : 2.017232) * (i - 128);
+        }
     }
-    const auto rounded = [](double c) { return static_cast<int>(std::lround(std::clamp(c, 0.0, 255.0))); };
-    return { rounded(b), rounded(g), rounded(r) };
-}
 
-// The largest difference of a pixel's three channels from the equations; its alpha must be 255.
-inline int WorstChannel(const uint8_t* bgra, int y, int u, int v, TYuvRange range)
-{
-    if (bgra[3] != 255)
-        return 256;
-    const std::array<int, 3> want = ExactBgr(y, u, v, range);
-    int worst = 0;
-    for (int c = 0; c < 3; ++c)
-        worst = std::max(worst, std::abs(bgra[c] - want[static_cast<size_t>(c)]));
-    return worst;
-}
+    // The largest difference of a pixel's three channels from the equations; 256 unless
+    // its alpha is 255.
+    // Plain arithmetic only: called 2^25 times, also where nothing is inlined.
+    int Worst(const uint8_t* bgra, int y, int u, int v) const
+    {
+        if (bgra[3] != 255)
+            return 256;
+        const double l = FLuma[y];
+        const int b = Off(bgra[0], l + FBlueOfU[u]);
+        const int g = Off(bgra[1], l - FGreenOfU[u] - FGreenOfV[v]);
+        const int r = Off(bgra[2], l + FRedOfV[v]);
+        return b > g ? (b > r ? b : r) : (g > r ? g : r);
+    }
+
+private:
+    static int Off(int got, double want)
+    {
+        const int rounded = want <= 0 ? 0 : want >= 255 ? 255 : static_cast<int>(want + 0.5);
+        return got > rounded ? got - rounded : rounded - got;
+    }
+
+    double FLuma[256] {}, FRedOfV[256] {}, FGreenOfU[256] {}, FGreenOfV[256] {}, FBlueOfU[256] {};
+};
