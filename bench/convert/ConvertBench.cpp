@@ -1,8 +1,9 @@
 // A decoded picture to its BGRA frame, in the bands the view takes, at common camera sizes:
 // swscale against our own converter, for a limited-range (yuv420p) and a full-range
-// (yuvj420p) stream.
+// (yuvj420p) stream; and our own converter's arithmetic alone, in the cache.
 
 #include "platform/camera/FrameConvert.h"
+#include "platform/camera/FrameConvertYuv.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,35 @@ void Convert(benchmark::State& state)
     state.counters["bands"] = benchmark::Counter(static_cast<double>(bands), benchmark::Counter::kAvgIterations);
 }
 
+// The own converter's arithmetic alone: the first band again and again, as many times as a
+// frame has bands, so neither the picture nor the frame leaves the cache.
+void InCache(benchmark::State& state)
+{
+    const av::FramePtr picture
+        = Picture(AV_PIX_FMT_YUV420P, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!picture || !YuvToBgraTakes(picture->width)) {
+        state.SkipWithError("no vector unit for this picture");
+        return;
+    }
+    const TYuvPlanes planes { picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
+        picture->linesize[1], picture->linesize[2], picture->width, picture->height };
+    TRVMBitmap frame(picture->width, picture->height);
+    for (auto _ : state) {
+        for (int y = 0; y < picture->height; y += 16)
+            YuvToBgraRows(planes, TYuvRange::Limited, 0, 16, frame.Data());
+        benchmark::DoNotOptimize(frame.Data());
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
+
+BENCHMARK(InCache)
+    ->ArgNames({ "w", "h" })
+    ->Args({ 1280, 720 })
+    ->Args({ 1920, 1080 })
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Convert)
     ->ArgNames({ "w", "h", "full", "own" })
