@@ -31,8 +31,11 @@ struct TTightPicture {
     {
         const int32_t cw = (width + 1) / 2;
         const int32_t ch = (height + 1) / 2;
-        Y.resize(static_cast<size_t>((height - 1) * (width + pad) + width));
-        U.resize(static_cast<size_t>((ch - 1) * (cw + pad) + cw));
+        const auto bytes = [pad](int32_t w, int32_t h) {
+            return static_cast<size_t>(h - 1) * static_cast<size_t>(w + pad) + static_cast<size_t>(w);
+        };
+        Y.resize(bytes(width, height));
+        U.resize(bytes(cw, ch));
         V.resize(U.size());
         Planes = { Y.data(), U.data(), V.data(), width + pad, cw + pad, cw + pad, width, height };
     }

@@ -4,6 +4,7 @@
 
 #include "platform/camera/FrameConvertYuv.h"
 
+#include <cmath>
 #include <cstdint>
 
 class TYuvExact
@@ -38,7 +39,7 @@ public:
 private:
     static int Off(int got, double want)
     {
-        const int rounded = want <= 0 ? 0 : want >= 255 ? 255 : static_cast<int>(want + 0.5);
+        const int rounded = want <= 0 ? 0 : want >= 255 ? 255 : static_cast<int>(std::lround(want));
         return got > rounded ? got - rounded : rounded - got;
     }
 
