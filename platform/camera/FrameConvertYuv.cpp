@@ -10,10 +10,11 @@
 namespace
 {
 
-// The equations in 16-bit fixed point with 6 fraction bits, as the vector unit computes them:
-//   y' = ((Y << 8) * Y) >> 16 (unsigned) + Offset   (the black level and the final rounding folded in)
-//   c' = ((C - 128) << 8) * factor / 2^15, rounded    (for each chroma term)
-//   R = (y' + V.VR) >> 6, G = (y' - U.UG - V.VG) >> 6, B = (y' + U.UB) >> 6, each clamped to 0..255.
+// The equations in 16-bit fixed point with 6 fraction bits, exactly as the vector unit does them:
+//   l = ((Y << 8) * Y factor) >> 16, unsigned, + Offset   (the black level and the final rounding folded in)
+//   t(C, k) = (((C - 128) << 8) * k + 2^14) >> 15          (each chroma term, rounded)
+//   B = (l + t(U, UB)) >> 6, G = (l - t(U, UG) - t(V, VG)) >> 6, R = (l + t(V, VR)) >> 6, clamped to 0..255.
+// Every sum fits 16 signed bits but blue's, which the vector unit saturates far above 255.
 struct TYuvFactors {
     int16_t Y;
     int16_t Offset;
@@ -193,12 +194,11 @@ __attribute__((target("avx2"))) void RowPairAvx2(const uint8_t* y0, const uint8_
 
 } // namespace
 
-bool YuvToBgraTakes(int32_t width)
+bool YuvToBgraTakes([[maybe_unused]] int32_t width)
 {
 #ifdef SKERROW_HAVE_YUV_KERNEL
     return width >= 32 && HasAvx2();
 #else
-    (void)width;
     return false;
 #endif
 }
@@ -206,7 +206,7 @@ bool YuvToBgraTakes(int32_t width)
 void YuvToBgraRows(const TYuvPlanes& planes, TYuvRange range, int32_t top, int32_t bottom, uint8_t* out)
 {
     const TYuvFactors& f = FactorsOf(range);
-    const bool vector = YuvToBgraTakes(planes.Width);
+    [[maybe_unused]] const bool vector = YuvToBgraTakes(planes.Width);
     const ptrdiff_t outStride = static_cast<ptrdiff_t>(planes.Width) * 4;
     bottom = std::min(bottom, planes.Height);
     for (int32_t row = top; row < bottom; row += 2) {
@@ -222,7 +222,6 @@ void YuvToBgraRows(const TYuvPlanes& planes, TYuvRange range, int32_t top, int32
             continue;
         }
 #endif
-        (void)vector;
         ScalarRow(y0, u, v, 0, planes.Width, f, out0);
         if (y1)
             ScalarRow(y1, u, v, 0, planes.Width, f, out1);

@@ -28,7 +28,8 @@ struct TYuvPlanes {
 bool YuvToBgraTakes(int32_t width);
 
 // Rows [top, bottom) of the picture into out, Width x Height packed BGRA pixels (row 0 at
-// out). top is even; only where YuvToBgraTakes(planes.Width).
+// out); top is even. The vector unit where YuvToBgraTakes(planes.Width), else one pixel
+// at a time (the same bytes, many times slower).
 void YuvToBgraRows(const TYuvPlanes& planes, TYuvRange range, int32_t top, int32_t bottom, uint8_t* out);
 
 // One pixel, with the very arithmetic the vector converter does: blue, green, red, 255.
