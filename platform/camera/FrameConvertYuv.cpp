@@ -14,7 +14,7 @@ namespace
 //   l = ((Y << 8) * Y factor) >> 16, unsigned, + Offset   (the black level and the final rounding folded in)
 //   t(C, k) = (((C - 128) << 8) * k + 2^14) >> 15          (each chroma term, rounded)
 //   B = (l + t(U, UB)) >> 6, G = (l - t(U, UG) - t(V, VG)) >> 6, R = (l + t(V, VR)) >> 6, clamped to 0..255.
-// Every sum fits 16 signed bits but blue's, which the vector unit saturates far above 255.
+// Every sum fits 16 signed bits but limited-range blue's, which the vector unit saturates far above 255.
 struct TYuvFactors {
     int16_t Y;
     int16_t Offset;
