@@ -14,6 +14,7 @@ namespace
 
 // Rows per band: about as many as the JPEG decoder tells at a time.
 constexpr int kBandRows = 16;
+static_assert(kBandRows % 2 == 0, "the 4:2:0 converter's bands start on a chroma row");
 
 // The frame's memory belongs to the frame: swscale's reference to it frees nothing.
 void KeepMemory(void*, uint8_t*)
