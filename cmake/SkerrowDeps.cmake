@@ -4,7 +4,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Test)
 find_package(PkgConfig REQUIRED)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
-  libavformat libavcodec libavdevice libswscale libswresample libavutil)
+  libavformat libavcodec libswscale libswresample libavutil)
+# Headers only: the camera loads libavdevice when a webcam is opened.
+pkg_check_modules(AVDEVICE REQUIRED libavdevice)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)

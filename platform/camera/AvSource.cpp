@@ -1,8 +1,9 @@
-// Streams, files and webcams through libavformat and libavdevice. MJPEG pictures are
+// Streams, files and webcams through libavformat (and libavdevice, for webcams). MJPEG pictures are
 // decoded by libjpeg-turbo straight into BGRA; other codecs and raw webcam pictures by
 // libavcodec and swscale.
 
 #include "platform/av/AvResource.h"
+#include "platform/camera/AvDevices.h"
 #include "platform/camera/CameraStream.h"
 #include "platform/camera/CameraUrl.h"
 #include "platform/camera/FrameConvert.h"
@@ -14,7 +15,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 }
 
@@ -37,7 +37,6 @@ void SilenceLibraries()
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_callback([](void*, int, const char*, va_list) {});
-        avdevice_register_all();
     });
 }
 
@@ -148,7 +147,7 @@ private:
         av::DictPtr owned(options);
         const AVInputFormat* input = nullptr;
         if (FKind == TSourceKind::Webcam) {
-            input = av_find_input_format("video4linux2");
+            input = RegisterCaptureDevices() ? av_find_input_format("video4linux2") : nullptr;
             if (!input) {
                 avformat_free_context(raw);
                 code = AVERROR_DEMUXER_NOT_FOUND;
@@ -182,6 +181,8 @@ private:
             Fail(rvssNoDevice, "The webcam " + FShown + " is not connected");
         else if (code == AVERROR(EACCES) || code == AVERROR(EPERM))
             Fail(rvssConnectFailed, "No permission to use the webcam " + FShown);
+        else if (code == AVERROR_DEMUXER_NOT_FOUND)
+            Fail(rvssConnectFailed, "Webcams cannot be opened: FFmpeg's capture devices (libavdevice) are missing");
         else if (FInterrupt.TimedOut)
             Fail(rvssConnectFailed, "The webcam " + FShown + " did not answer");
         else

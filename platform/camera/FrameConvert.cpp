@@ -1,5 +1,7 @@
 #include "platform/camera/FrameConvert.h"
 
+#include "platform/camera/FrameConvertYuv.h"
+
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
@@ -12,6 +14,7 @@ namespace
 
 // Rows per band: about as many as the JPEG decoder tells at a time.
 constexpr int kBandRows = 16;
+static_assert(kBandRows % 2 == 0, "the 4:2:0 converter's bands start on a chroma row");
 
 // The frame's memory belongs to the frame: swscale's reference to it frees nothing.
 void KeepMemory(void*, uint8_t*)
@@ -44,6 +47,8 @@ private:
 
 bool TFrameConverter::Convert(const AVFrame& decoded, TRVMBitmap& frame, const TRowsDone& rowsDone)
 {
+    if (FRoad == TConvertRoad::Fastest && OwnRoad(decoded, frame, rowsDone))
+        return true;
     const int width = decoded.width;
     const int height = decoded.height;
     FSws.reset(sws_getCachedContext(FSws.release(), width, height, static_cast<AVPixelFormat>(decoded.format), width,
@@ -64,6 +69,28 @@ bool TFrameConverter::Convert(const AVFrame& decoded, TRVMBitmap& frame, const T
         return false;
     if (rowsDone)
         rowsDone(frame, height);
+    return true;
+}
+
+bool TFrameConverter::OwnRoad(const AVFrame& decoded, TRVMBitmap& frame, const TRowsDone& rowsDone)
+{
+    const auto format = static_cast<AVPixelFormat>(decoded.format);
+    if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P)
+        return false;
+    const TYuvPlanes planes { decoded.data[0], decoded.data[1], decoded.data[2], decoded.linesize[0],
+        decoded.linesize[1], decoded.linesize[2], decoded.width, decoded.height };
+    if (!planes.Y || !planes.U || !planes.V || planes.Height <= 0 || !YuvToBgraTakes(planes.Width))
+        return false;
+    const TYuvRange range = format == AV_PIX_FMT_YUVJ420P ? TYuvRange::Full : TYuvRange::Limited;
+    frame.Resize(planes.Width, planes.Height);
+    if (rowsDone)
+        rowsDone(frame, 0);
+    for (int32_t y = 0; y < planes.Height; y += kBandRows) {
+        const int32_t bottom = std::min(y + kBandRows, planes.Height);
+        YuvToBgraRows(planes, range, y, bottom, frame.Data());
+        if (rowsDone)
+            rowsDone(frame, bottom);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // tests/vm/run-webcam-tests.sh runs this program in a VM with two vivid cameras, where
 // SKERROW_REQUIRE_WEBCAMS=2 turns a missing camera into a failure.
 
+#include "platform/camera/AvDevices.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/camera/RVWebCamDialog.h"
 #include "platform/camera/V4l2Device.h"
@@ -20,6 +21,10 @@
 #include <QTimer>
 
 #include <linux/videodev2.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +252,14 @@ TEST_F(Webcam, WebcamThatSendsNothingEndsWithAnError)
     ASSERT_TRUE(WaitUntil([&] { return Events.Ended(); }, std::chrono::seconds(30)));
     EXPECT_EQ(Events.EndStatus, std::vector<int> { rvssStreamLost });
     EXPECT_NE(Camera.ErrorText().indexOf("stopped sending"), -1) << Camera.ErrorText().toStdString();
+}
+
+// The capture inputs are not linked: they come with the first webcam opened.
+TEST(WebcamInputs, LoadOnDemand)
+{
+    ASSERT_TRUE(RegisterCaptureDevices());
+    EXPECT_NE(av_find_input_format("video4linux2"), nullptr);
+    EXPECT_TRUE(RegisterCaptureDevices());
 }
 
 TEST_F(Webcam, MissingOrBusyWebcamEndsWithAnErrorAndAClearReason)
