@@ -67,6 +67,15 @@ thread_ticks() {
         printf '%s %s\n' "$(tr ' ' '_' <"$t/comm")" "$(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')"
     done
 }
+# Ends a child and reaps it: a kill, five seconds to go, then a hard kill.
+gone() { [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]; }
+stop() {
+    for p in "$@"; do kill "$p" 2>/dev/null || true; done
+    for p in "$@"; do
+        wait_for 50 gone "$p" || kill -9 "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+}
 now() { awk '{ print $1 }' /proc/uptime; }
 kv() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 rate() { awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$3" 'BEGIN { printf "%.3f", (a - b) / hz / s }'; }
@@ -157,7 +166,8 @@ for leg in $sizes; do
         # the mean wait on a camera joined at a random moment.
         /usr/bin/python3 bench/rtsp_clip_server.py "$clip" 15 7 >"$dir/url" 2>"$dir/server.log" &
     fi
-    pids="$pids $!"
+    spid=$!
+    pids="$pids $spid"
     wait_for 100 test -s "$dir/url" || { echo "the clip server did not start" >&2; exit 1; }
     url=$(head -n 1 "$dir/url")
 
@@ -185,6 +195,7 @@ for leg in $sizes; do
             "$dir/samples"
         echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
         wait "$app" || true
+        stop "$spid"
         continue
     fi
 
@@ -214,6 +225,8 @@ for leg in $sizes; do
     kill "$fpid" 2>/dev/null || true
     echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
     wait "$app" || true
+    # The next leg starts on a machine this one has left: its references and server gone.
+    stop $mpid "$fpid" "$spid"
 
     prog=$(rate "$p1" "$p0" "$window")
     ref=$(rate "$f1" "$f0" "$window")
