@@ -35,9 +35,7 @@ void SilenceLibraries()
 {
     // FFmpeg's messages may hold addresses with the camera's login: none are written.
     static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_callback([](void*, int, const char*, va_list) {});
-    });
+    std::call_once(once, [] { av_log_set_callback([](void*, int, const char*, va_list) {}); });
 }
 
 // The interrupt callback: a stop, or a wait that ran past its deadline.
