@@ -14,6 +14,32 @@ namespace
 
 #ifdef SKERROW_HAVE_SCALE_KERNELS
 
+// run(std::integral_constant<int, n>()) for n from 1 to 8, so a kernel's loop over n
+// unrolls; run(std::integral_constant<int, 0>()) for any other n.
+template <typename Run> void WithConstant(int32_t n, const Run& run)
+{
+    switch (n) {
+    case 1:
+        return run(std::integral_constant<int, 1>());
+    case 2:
+        return run(std::integral_constant<int, 2>());
+    case 3:
+        return run(std::integral_constant<int, 3>());
+    case 4:
+        return run(std::integral_constant<int, 4>());
+    case 5:
+        return run(std::integral_constant<int, 5>());
+    case 6:
+        return run(std::integral_constant<int, 6>());
+    case 7:
+        return run(std::integral_constant<int, 7>());
+    case 8:
+        return run(std::integral_constant<int, 8>());
+    default:
+        return run(std::integral_constant<int, 0>());
+    }
+}
+
 // The rows are read side by side, so each sum is stored once.
 void SumRowsSse2(const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
 {
@@ -74,36 +100,7 @@ template <int Taps> void MeansRowSse2Of(const TScaleRow& row)
 
 void MeansRowSse2(const TScaleRow& row)
 {
-    const auto run = [&](auto taps) { MeansRowSse2Of<decltype(taps)::value>(row); };
-    switch (row.Widest) {
-    case 1:
-        run(std::integral_constant<int, 1>());
-        break;
-    case 2:
-        run(std::integral_constant<int, 2>());
-        break;
-    case 3:
-        run(std::integral_constant<int, 3>());
-        break;
-    case 4:
-        run(std::integral_constant<int, 4>());
-        break;
-    case 5:
-        run(std::integral_constant<int, 5>());
-        break;
-    case 6:
-        run(std::integral_constant<int, 6>());
-        break;
-    case 7:
-        run(std::integral_constant<int, 7>());
-        break;
-    case 8:
-        run(std::integral_constant<int, 8>());
-        break;
-    default:
-        run(std::integral_constant<int, 0>());
-        break;
-    }
+    WithConstant(row.Widest, [&](auto taps) { MeansRowSse2Of<decltype(taps)::value>(row); });
 }
 
 constexpr TScaleRowKernels kSse2 { "sse2", SumRowsSse2, MeansRowSse2 };
@@ -145,26 +142,7 @@ __attribute__((target("avx2"))) void SumRowsAvx2Of(
 __attribute__((target("avx2"))) void SumRowsAvx2(
     const uint8_t* first, size_t stride, int32_t rows, size_t n, uint16_t* sums)
 {
-    switch (rows) {
-    case 1:
-        return SumRowsAvx2Of<1>(first, stride, rows, n, sums);
-    case 2:
-        return SumRowsAvx2Of<2>(first, stride, rows, n, sums);
-    case 3:
-        return SumRowsAvx2Of<3>(first, stride, rows, n, sums);
-    case 4:
-        return SumRowsAvx2Of<4>(first, stride, rows, n, sums);
-    case 5:
-        return SumRowsAvx2Of<5>(first, stride, rows, n, sums);
-    case 6:
-        return SumRowsAvx2Of<6>(first, stride, rows, n, sums);
-    case 7:
-        return SumRowsAvx2Of<7>(first, stride, rows, n, sums);
-    case 8:
-        return SumRowsAvx2Of<8>(first, stride, rows, n, sums);
-    default:
-        return SumRowsAvx2Of<0>(first, stride, rows, n, sums);
-    }
+    WithConstant(rows, [&](auto count) { SumRowsAvx2Of<decltype(count)::value>(first, stride, rows, n, sums); });
 }
 
 // The columns of a box read as they lie, four at a time, those past its width masked off:
