@@ -1,6 +1,6 @@
-// Streams, files and webcams through libavformat (and libavdevice, for webcams). MJPEG pictures are
-// decoded by libjpeg-turbo straight into BGRA; other codecs and raw webcam pictures by
-// libavcodec and swscale.
+// Streams, files and webcams through libavformat (webcams through libavdevice too). MJPEG
+// pictures are decoded by libjpeg-turbo straight into BGRA; other codecs and raw webcam
+// pictures by libavcodec, then converted to BGRA by TFrameConverter.
 
 #include "platform/av/AvResource.h"
 #include "platform/camera/AvDevices.h"

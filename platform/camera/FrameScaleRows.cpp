@@ -191,20 +191,19 @@ __attribute__((target("avx2"))) inline __m256i FourBoxesAvx2(const uint16_t* sum
     }
 }
 
-__attribute__((target("avx2"))) inline __m128i FourMeansAvx2(
-    __m256i sum, const uint16_t* halves, const uint16_t* scales, __m128i opaque)
-{
-    sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves)));
-    sum = _mm256_mulhi_epu16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scales)));
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
-    return _mm_or_si128(_mm256_castsi256_si128(bytes), opaque);
-}
-
 // The rounded means of the sums of four boxes, 16 lanes, before packing.
 __attribute__((target("avx2"))) inline __m256i MeansOfAvx2(__m256i sum, const uint16_t* halves, const uint16_t* scales)
 {
     sum = _mm256_add_epi16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves)));
     return _mm256_mulhi_epu16(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scales)));
+}
+
+__attribute__((target("avx2"))) inline __m128i FourMeansAvx2(
+    __m256i sum, const uint16_t* halves, const uint16_t* scales, __m128i opaque)
+{
+    const __m256i means = MeansOfAvx2(sum, halves, scales);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(means, means), 0x08);
+    return _mm_or_si128(_mm256_castsi256_si128(bytes), opaque);
 }
 
 // Eight pixels at once, as the SSE2 kernel but with each box's columns read side by side;
