@@ -50,16 +50,17 @@ function over(key, line,    i, k) {
     add($1 SUBSEP "default", ratio($2, $6))
     add($1 SUBSEP "debian", ratio($2, $7))
     add($1 SUBSEP "ffmpeg", ratio($2, $8))
+    add($1 SUBSEP "peers", ratio($7, $6))
 }
 
 END {
-    format = "%-15s %-21s %-18s %-19s %-19s %s\n"
-    printf format, "size", "program s/s", "start s", "/ M-default", "/ M-Debian", "/ ffmpeg"
+    format = "%-15s %-21s %-18s %-19s %-19s %-19s %s\n"
+    printf format, "size", "program s/s", "start s", "/ M-default", "/ M-Debian", "/ ffmpeg", "M-Debian / M-default"
     for (i = 1; i <= sizes; i++) {
         s = order[i]
         printf format, s, figure(s SUBSEP "program", "%.3f", ""), figure(s SUBSEP "start", "%.2f", ""),
             figure(s SUBSEP "default", "%.2f", "x"), figure(s SUBSEP "debian", "%.2f", "x"),
-            figure(s SUBSEP "ffmpeg", "%.2f", "x")
+            figure(s SUBSEP "ffmpeg", "%.2f", "x"), figure(s SUBSEP "peers", "%.2f", "x")
     }
     print "goals, against Motion on its built-in defaults (M-default), the peer they were set against;"
     print "Motion with Debian's detection lines (M-Debian) beside them, not a goal:"
