@@ -5,24 +5,36 @@
 # made once with x264 as a camera makes it (no B-pictures, a keyframe every second)
 # served over RTSP by bench/rtsp_clip_server.py (GStreamer's RTSP server, one shared
 # session, nothing encoded live), the first keyframe 8/15 s after the stream starts, the
-# mean wait on a camera joined at a random moment. The legs:
+# mean wait on a camera joined at a random moment. The legs, all in the same window:
 #   - the optimised program under Xvfb, window shown, detection on;
-#   - the Motion daemon (Debian's `motion`: decodes and detects, draws nothing), when installed;
+#   - the Motion daemon (Debian's `motion`: decodes and detects, draws nothing), when
+#     installed, twice: on its built-in detection defaults (M-default, the peer the goals
+#     were set against) and with the detection lines of Debian's /etc/motion/motion.conf
+#     (M-Debian), both writing no pictures or films;
 #   - `ffmpeg -threads 1 -i URL -pix_fmt bgra -f null -`: the decode floor.
 # Every leg's CPU is read from /proc over one and the same wall-clock window, so no leg's
 # own idea of the stream's time enters the figures. Printed: the program's CPU seconds per
 # second, its peak and final resident memory and its time from start to "Playing" (the
-# first frame), then the references and the ratios, then the program's CPU per thread.
+# first frame), then the references and the ratios, then the program's CPU per thread;
+# after the last round, per size the median and the spread (min-max) of each figure over
+# the rounds and in how many rounds each goal was over its line (bench/program_rounds.awk).
 #
-# Usage: scripts/bench-program.sh [seconds per size, default 20] [sizes...]
+# Usage: scripts/bench-program.sh [--rounds N] [seconds per size, default 20] [sizes...]
 #   sizes are WxH (MJPEG over HTTP) or rtsp:WxH (H.264 over RTSP); by default 640x480
-#   1280x720 1920x1080 3840x2160 rtsp:1280x720 rtsp:1920x1080.
+#   1280x720 1920x1080 3840x2160 rtsp:1280x720 rtsp:1920x1080. --rounds runs every size
+#   N times (default 1), a round being one pass over the sizes.
 #        scripts/bench-program.sh --soak SECONDS [size]
 #   --soak runs the program alone for that long (default size 1280x720), samples its
 #   resident memory every 30 s and prints the slope.
 set -eu
 cd "$(dirname "$0")/.."
 soak=0
+rounds=1
+if [ "${1:-}" = "--rounds" ]; then
+    rounds=${2:?--rounds needs a number of rounds}
+    shift 2
+    case $rounds in "" | *[!0-9]* | 0*) echo "--rounds needs a number of rounds above 0" >&2; exit 2 ;; esac
+fi
 if [ "${1:-}" = "--soak" ]; then
     soak=${2:?--soak needs a number of seconds}
     shift 2
@@ -112,15 +124,25 @@ playing() { # dir
     rm -f "$1/state"
     return 1
 }
-start_motion() { # dir url width height
-    mkdir -p "$1/motion"
-    cat >"$1/motion.conf" <<EOF
+# The "Motion detection configuration parameters" section of Debian's /etc/motion/motion.conf
+# (motion 4.5.1-2), line for line; beside Motion's defaults it adds despeckle_filter and
+# pre_capture. Its other lines (overlay texts, films, web ports, the capture size) are left out.
+debian_detection='emulate_motion off
+threshold 1500
+despeckle_filter EedDl
+minimum_motion_frames 1
+event_gap 60
+pre_capture 3
+post_capture 0'
+start_motion() { # dir url width height [detection lines]; sets mpid
+    mkdir -p "$1"
+    cat >"$1/motion.conf" <<END
 daemon off
 setup_mode off
 log_level 1
-log_file $1/motion/motion.log
-pid_file $1/motion/motion.pid
-target_dir $1/motion
+log_file $1/motion.log
+pid_file $1/motion.pid
+target_dir $1
 netcam_url $2
 width $3
 height $4
@@ -129,23 +151,43 @@ picture_output off
 movie_output off
 webcontrol_port 0
 stream_port 0
-EOF
+${5:-}
+END
     "$motion_bin" -n -c "$1/motion.conf" >"$1/motion.out" 2>&1 &
     mpid=$!
     pids="$pids $mpid"
 }
+# A reference's CPU seconds per second over the window, or "-" when it is not running at the
+# end of it (the end of its log then goes to stderr).
+reference_rate() { # name pid ticks-before ticks-after log
+    if [ -z "$2" ]; then
+        echo -
+    elif gone "$2"; then
+        echo "$leg: $1 ended before the window did:" >&2
+        tail -n 5 "$5" >&2 2>/dev/null || true
+        echo -
+    else
+        rate "$4" "$3" "$window"
+    fi
+}
 
+columns='%-15s %11s %9s %9s %8s %13s %12s %10s %12s %11s %10s\n'
 if [ "$soak" -gt 0 ]; then
     printf 'soak: the program alone, resident memory every 30 s for %s s\n' "$soak"
 else
-    printf '%-15s %11s %9s %9s %8s %10s %10s %10s %10s\n' size "program s/s" "peak KiB" "final KiB" \
-        "start s" "Motion s/s" "ffmpeg s/s" "/ Motion" "/ ffmpeg"
+    echo "M-default: Motion on its built-in detection defaults, the goals' peer. M-Debian: Motion with the"
+    echo "detection lines of Debian's motion.conf, which add despeckle_filter EedDl and pre_capture 3."
+    # shellcheck disable=SC2059
+    printf "$columns" size "program s/s" "peak KiB" "final KiB" "start s" "M-default s/s" "M-Debian s/s" \
+        "ffmpeg s/s" "/ M-default" "/ M-Debian" "/ ffmpeg"
 fi
-for leg in $sizes; do
+: >"$work/rounds"
+run_leg() { # leg round
+    leg=$1
     size=${leg#rtsp:}
     w=${size%x*}
     h=${size#*x}
-    dir="$work/$(echo "$leg" | tr : -)"
+    dir="$work/$2-$(echo "$leg" | tr : -)"
     mkdir -p "$dir/program" "$dir/config"
     if [ "$leg" = "$size" ]; then
         clip="$clips/testsrc2-$size-15fps-q5.mjpg"
@@ -196,11 +238,17 @@ for leg in $sizes; do
         echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
         wait "$app" || true
         stop "$spid"
-        continue
+        return 0
     fi
 
-    mpid=""
-    [ -n "$motion_bin" ] && start_motion "$dir" "$url" "$w" "$h"
+    dpid=""
+    bpid=""
+    if [ -n "$motion_bin" ]; then
+        start_motion "$dir/motion-default" "$url" "$w" "$h"
+        dpid=$mpid
+        start_motion "$dir/motion-debian" "$url" "$w" "$h" "$debian_detection"
+        bpid=$mpid
+    fi
     ffmpeg -nostdin -loglevel error -threads 1 -i "$url" -pix_fmt bgra -f null - 2>"$dir/ffmpeg.log" &
     fpid=$!
     pids="$pids $fpid"
@@ -208,34 +256,49 @@ for leg in $sizes; do
     sleep 3
 
     p0=$(ticks "$app")
-    m0=$([ -n "$mpid" ] && ticks "$mpid" || echo 0)
+    d0=$([ -n "$dpid" ] && ticks "$dpid" || echo 0)
+    b0=$([ -n "$bpid" ] && ticks "$bpid" || echo 0)
     f0=$(ticks "$fpid")
     thread_ticks "$app" >"$dir/threads0"
     t0=$(now)
     sleep "$seconds"
     p1=$(ticks "$app")
-    m1=$([ -n "$mpid" ] && ticks "$mpid" || echo 0)
+    d1=$([ -n "$dpid" ] && ticks "$dpid" || echo 0)
+    b1=$([ -n "$bpid" ] && ticks "$bpid" || echo 0)
     f1=$(ticks "$fpid")
     thread_ticks "$app" >"$dir/threads1"
     window=$(awk -v a="$(now)" -v b="$t0" 'BEGIN { print a - b }')
     peak=$(kv "$app" VmHWM)
     final=$(kv "$app" VmRSS)
+    prog=$(rate "$p1" "$p0" "$window")
+    mdef=$(reference_rate "Motion on its defaults" "$dpid" "$d0" "$d1" "$dir/motion-default/motion.log")
+    mdeb=$(reference_rate "Motion with Debian's detection lines" "$bpid" "$b0" "$b1" "$dir/motion-debian/motion.log")
+    ref=$(reference_rate ffmpeg "$fpid" "$f0" "$f1" "$dir/ffmpeg.log")
 
-    [ -n "$mpid" ] && kill "$mpid" 2>/dev/null
-    kill "$fpid" 2>/dev/null || true
+    for p in $dpid $bpid "$fpid"; do kill "$p" 2>/dev/null || true; done
     echo Exit1 >"$dir/command.tmp" && mv "$dir/command.tmp" "$dir/command"
     wait "$app" || true
     # The next leg starts on a machine this one has left: its references and server gone.
-    stop $mpid "$fpid" "$spid"
+    stop $dpid $bpid "$fpid" "$spid"
 
-    prog=$(rate "$p1" "$p0" "$window")
-    ref=$(rate "$f1" "$f0" "$window")
-    mot="-"
-    [ -n "$mpid" ] && mot=$(rate "$m1" "$m0" "$window")
-    printf '%-15s %11s %9s %9s %8s %10s %10s %10s %10s\n' "$leg" "$prog" "$peak" "$final" "$started" "$mot" \
-        "$ref" "$(ratio "$prog" "$mot")" "$(ratio "$prog" "$ref")"
+    echo "$leg $prog $peak $final $started $mdef $mdeb $ref" >>"$work/rounds"
+    # shellcheck disable=SC2059
+    printf "$columns" "$leg" "$prog" "$peak" "$final" "$started" "$mdef" "$mdeb" "$ref" \
+        "$(ratio "$prog" "$mdef")" "$(ratio "$prog" "$mdeb")" "$(ratio "$prog" "$ref")"
     # Threads of one name are summed (Qt's pool threads, say).
     awk -v hz="$hz" -v s="$window" 'NR == FNR { a[$1] -= $2; next } { a[$1] += $2 }
         END { line = "  threads:"; for (k in a) if (a[k] > 0) line = line sprintf(" %s %.3f", k, a[k] / hz / s); print line }' \
         "$dir/threads0" "$dir/threads1"
+}
+
+r=1
+while [ "$r" -le "$rounds" ]; do
+    [ "$rounds" -gt 1 ] && echo "round $r of $rounds"
+    for leg in $sizes; do run_leg "$leg" "$r"; done
+    r=$((r + 1))
 done
+if [ "$soak" -eq 0 ]; then
+    echo
+    echo "over $rounds round(s), per size the median and (min-max):"
+    awk -f bench/program_rounds.awk "$work/rounds"
+fi
