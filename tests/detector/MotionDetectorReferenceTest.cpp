@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -321,15 +322,17 @@ TEST(MotionDetectorReference, LimitsOfTheFastPaths)
         { "a frame no multiple of the cell", TScene::Patch, 67, 45, 10, 8, 45 },
         { "the height changes, the width stays", TScene::Patch, 67, 45, 10, 8, 61 },
     };
+    const std::pair<TFeed, const char*> feeds[] = {
+        { TFeed::Whole, "whole" },
+        { TFeed::Rows, "rows told" },
+        { TFeed::HalfTold, "half told" },
+    };
     int count = 0;
     const TGreyRowKernels* const* sets = GreyRowKernelSets(count);
     for (const Case& c : cases)
         for (int k = 0; k < count; ++k)
-            for (const TFeed feed : { TFeed::Whole, TFeed::Rows, TFeed::HalfTold }) {
-                const std::string where = std::string(c.name) + ", " + sets[k]->Name + ", "
-                    + (feed == TFeed::Whole       ? "whole"
-                            : feed == TFeed::Rows ? "rows told"
-                                                  : "half told");
+            for (const auto& [feed, feedName] : feeds) {
+                const std::string where = std::string(c.name) + ", " + sets[k]->Name + ", " + feedName;
                 FakeSettings s;
                 s.GridWidth = std::to_string(c.cellW);
                 s.GridHeight = std::to_string(c.cellH);
