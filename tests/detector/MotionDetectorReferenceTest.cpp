@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -231,3 +233,138 @@ TEST(MotionDetectorReference, RowsToldBeforeTheFrameEvent)
     next("a new size: stored");
     next("compared at the new size");
 }
+
+namespace
+{
+
+enum class TScene {
+    Patch, // fixed noise under a bright patch that moves every frame
+    White, // white but for one pixel a step darker, in another cell every frame
+    Ties, // cells of two greys, g and g + 1, half the pixels each: means of exact halves
+};
+
+// Frame n of a scene, on a grid of cellW x cellH cells.
+TRVMBitmap SceneFrame(TScene scene, int32_t w, int32_t h, int32_t cellW, int32_t cellH, int n)
+{
+    TRVMBitmap f = GreyFrame(w, h, 255);
+    const int32_t cols = std::max(w / cellW, 1);
+    const int32_t rows = std::max(h / cellH, 1);
+    switch (scene) {
+    case TScene::Patch: {
+        std::mt19937 rng(static_cast<uint32_t>(w * h));
+        for (size_t i = 0; i < f.ByteCount(); ++i)
+            f.Data()[i] = static_cast<uint8_t>(rng() % 64 + 96);
+        const int32_t at[][2] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 0 }, { 1, 2 } };
+        const int32_t x = at[n % 5][0] * w / 4;
+        const int32_t y = at[n % 5][1] * h / 3;
+        FillRect(f, x, y, std::min(w / 3, w - x), std::min(h / 3, h - y), 230);
+        break;
+    }
+    case TScene::White:
+        FillRect(f, (n % cols) * cellW + 1, (n % rows) * cellH + 1, 1, 1, 254);
+        break;
+    case TScene::Ties:
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t i = std::min(y / cellH, rows - 1);
+                const int32_t j = std::min(x / cellW, cols - 1);
+                const int32_t g = 60 + 5 * ((i + 2 * j) * n % 5) + (x & 1);
+                FillRect(f, x, y, 1, 1, static_cast<uint8_t>(g));
+            }
+        break;
+    }
+    return f;
+}
+
+enum class TFeed {
+    Whole, // the frame event only
+    Rows, // decoded into the camera's buffer and told in steps of 7 rows, then the frame event
+    HalfTold, // decoded whole, but only the rows of the first half told
+};
+
+// Rows the decoder has not reached yet hold the inverse of what comes, so rows read
+// before they are told change the result.
+void Deliver(TestDetector& d, TRVMBitmap& buffer, const TRVMBitmap& frame, TFeed feed)
+{
+    if (feed == TFeed::Whole) {
+        d.Feed(frame);
+        return;
+    }
+    buffer.Resize(frame.Width(), frame.Height());
+    for (size_t i = 0; i < frame.ByteCount(); ++i)
+        buffer.Data()[i] = static_cast<uint8_t>(255 - frame.Data()[i]);
+    d.RVCamera1ImageRows(nullptr, buffer, 0);
+    const int32_t told = feed == TFeed::Rows ? frame.Height() : frame.Height() / 2;
+    const size_t row = static_cast<size_t>(frame.Width()) * 4;
+    for (int32_t y = 0; y < frame.Height(); y += 7) {
+        const int32_t end = std::min(y + 7, frame.Height());
+        std::memcpy(buffer.Data() + row * static_cast<size_t>(y), frame.Data() + row * static_cast<size_t>(y),
+            row * static_cast<size_t>(end - y));
+        if (end <= told)
+            d.RVCamera1ImageRows(nullptr, buffer, end);
+    }
+    d.Feed(buffer);
+}
+
+TEST(MotionDetectorReference, LimitsOfTheFastPaths)
+{
+    struct Case {
+        const char* name;
+        TScene scene;
+        int32_t w, h;
+        int32_t cellW, cellH;
+        int32_t laterH; // the height from the third frame on: the width stays
+    };
+    const Case cases[] = {
+        { "near-white cells taller than a 16-bit column sum holds", TScene::White, 23, 610, 5, 300, 610 },
+        { "near-white cells over 4096 pixels", TScene::White, 140, 140, 64, 68, 140 },
+        { "exact halves in cells over 4096 pixels", TScene::Ties, 170, 130, 80, 60, 130 },
+        { "a frame no multiple of the cell", TScene::Patch, 67, 45, 10, 8, 45 },
+        { "the height changes, the width stays", TScene::Patch, 67, 45, 10, 8, 61 },
+    };
+    const std::pair<TFeed, const char*> feeds[] = {
+        { TFeed::Whole, "whole" },
+        { TFeed::Rows, "rows told" },
+        { TFeed::HalfTold, "half told" },
+    };
+    int count = 0;
+    const TGreyRowKernels* const* sets = GreyRowKernelSets(count);
+    for (const Case& c : cases)
+        for (int k = 0; k < count; ++k)
+            for (const auto& [feed, feedName] : feeds) {
+                const std::string where = std::string(c.name) + ", " + sets[k]->Name + ", " + feedName;
+                FakeSettings s;
+                s.GridWidth = std::to_string(c.cellW);
+                s.GridHeight = std::to_string(c.cellH);
+                TestDetector d(s);
+                d.UseKernels(sets[k]);
+                d.Start();
+                ref::Detector r;
+                r.GridCellWidth = c.cellW;
+                r.GridCellHeight = c.cellH;
+                r.GridCellPixelCount = c.cellW * c.cellH;
+                d.FNoiseReductionLevel = r.FNoiseReductionLevel = 2;
+                d.FNeighborLevel = r.FNeighborLevel = 0;
+                d.FDetectThreshold = r.FDetectThreshold = 1;
+                TRVMBitmap buffer;
+                for (int n = 0; n < 5; ++n) {
+                    const TRVMBitmap frame = SceneFrame(c.scene, c.w, n < 2 ? c.h : c.laterH, c.cellW, c.cellH, n);
+                    Deliver(d, buffer, frame, feed);
+                    r.GetImage(frame);
+                    const std::string at = where + ", frame " + std::to_string(n);
+                    ExpectSameState(d, r, at);
+
+                    TRVVideoFrame view;
+                    view.AssignFrame(frame);
+                    bool canDraw = true;
+                    d.RVCamView1Paint(nullptr, &view, nullptr, canDraw);
+                    TRVMBitmap outlined = frame;
+                    for (size_t i = 3; i < outlined.ByteCount(); i += 4)
+                        outlined.Data()[i] = 255;
+                    r.Outline(outlined);
+                    EXPECT_EQ(std::memcmp(view.Picture().Data(), outlined.Data(), outlined.ByteCount()), 0) << at;
+                }
+            }
+}
+
+} // namespace

@@ -152,6 +152,49 @@ struct Detector {
         }
         LastFrame.Assign(NewFrame);
     }
+
+    // The painter's red sides into picture (the view's frame, as large as NewFrame or not).
+    void Outline(TRVMBitmap& picture) const
+    {
+        const int32_t cols = NewFrame.Width() / GridCellWidth;
+        const int32_t rows = NewFrame.Height() / GridCellHeight;
+        const auto selected = [&](int32_t i, int32_t j) {
+            return SelMask[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)] != 0;
+        };
+        const auto plot = [&](int32_t x, int32_t y) {
+            if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height())
+                return;
+            uint8_t* p = Px(picture, x, y);
+            p[0] = p[1] = 0;
+            p[2] = p[3] = 255;
+        };
+        // Each side without its end point.
+        const auto down = [&](int32_t x, int32_t y0, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y)
+                plot(x, y);
+        };
+        const auto across = [&](int32_t x0, int32_t x1, int32_t y) {
+            for (int32_t x = x0; x < x1; ++x)
+                plot(x, y);
+        };
+        for (int32_t i = 0; i < rows; ++i)
+            for (int32_t j = 0; j < cols; ++j) {
+                if (!selected(i, j))
+                    continue;
+                const int32_t x0 = j * GridCellWidth;
+                const int32_t y0 = i * GridCellHeight;
+                const int32_t x1 = x0 + GridCellWidth;
+                const int32_t y1 = y0 + GridCellHeight;
+                if (j + 1 < cols && !selected(i, j + 1))
+                    down(x1, y0, y1);
+                if (j > 0 && !selected(i, j - 1))
+                    down(x0, y0, y1);
+                if (i + 1 < rows && !selected(i + 1, j))
+                    across(x0, x1, y1);
+                if (i > 0 && !selected(i - 1, j))
+                    across(x0, x1, y0);
+            }
+    }
 };
 
 } // namespace ref
