@@ -46,8 +46,10 @@ void drawDropChar(TMatrixDrop& drop, char16_t c, const TMatrixGrid& Grid, TMatri
 TMatrixGrid MatrixGridOf(int32_t bitmapWidth, int32_t bitmapHeight)
 {
     TMatrixGrid grid;
-    grid.matrixWidth = bitmapWidth / grid.charWidth;
-    grid.matrixHeight = bitmapHeight / grid.charHeight;
+    // Rounded up: the cells at the right and bottom edges are drawn clipped, so the rain
+    // reaches the edges.
+    grid.matrixWidth = (bitmapWidth + grid.charWidth - 1) / grid.charWidth;
+    grid.matrixHeight = (bitmapHeight + grid.charHeight - 1) / grid.charHeight;
     return grid;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The about box's falling characters on plain data: the drops, the grid they fall on and
 // one animation step, which tells a surface what to draw. No widgets: the window hands
-// in its outer size and a surface, and the tests a recording surface and a seeded source.
+// in its surface's size and the surface, and the tests a recording surface and a seeded source.
 
 #include <array>
 #include <cstdint>
@@ -27,7 +27,8 @@ struct TMatrixGrid {
     int32_t charHeight = 12;
 };
 
-// The grid on a window's outer size: 8 x 12 cells, the remainders dropped.
+// The grid that covers a surface of this size: 8 x 12 cells, a partly shown column at
+// the right and row at the bottom included.
 TMatrixGrid MatrixGridOf(int32_t bitmapWidth, int32_t bitmapHeight);
 
 // State kept for the whole run and shared by every about box (one exists at a time).

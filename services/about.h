@@ -88,7 +88,6 @@ public:
 
     // The animation as the window keeps it, for tests.
     const TMatrixGrid& Grid() const { return FGrid; }
-    QSize BitmapSize() const { return { bitmapWidth, bitmapHeight }; }
     // The window's surface the characters are drawn on, in device pixels.
     const QImage& Surface() const { return outCanvas; }
 
@@ -114,6 +113,7 @@ private:
     QImage outCanvas;
     QFont FMatrixFont;
     TMatrixGrid FGrid;
+    // The size the grid is counted on: the surface's, in device pixels.
     int32_t bitmapWidth = 0;
     int32_t bitmapHeight = 0;
     qreal FPixelRatio = 1.0; // the pixel ratio the latest InitMatrix saw

@@ -79,10 +79,6 @@ void TAboutBox::InitMatrix()
 {
     MatrixState.MatrixTickCount = 0;
     FPixelRatio = devicePixelRatioF();
-    // The outer size, frame included, in device pixels.
-    const QSize outer = frameGeometry().size() * FPixelRatio;
-    bitmapWidth = outer.width();
-    bitmapHeight = outer.height();
     SetupMatrix();
     tmTimer->setInterval(50);
     tmTimer->start();
@@ -90,12 +86,16 @@ void TAboutBox::InitMatrix()
 
 void TAboutBox::SetupMatrix()
 {
-    // The surface takes the client area's device size and starts black.
+    // The surface takes the client area's device size and starts black. The grid is
+    // counted on it, not on the outer size: the frame is the window manager's and is not
+    // known before the window is shown, nor at all without a window manager.
     const QSize device = (QSizeF(size()) * devicePixelRatioF()).toSize();
     if (outCanvas.size() != device)
         outCanvas = QImage(device, QImage::Format_RGB32);
     outCanvas.fill(Qt::black);
     FMatrixFont = matrixFont(font());
+    bitmapWidth = device.width();
+    bitmapHeight = device.height();
     FGrid = MatrixGridOf(bitmapWidth, bitmapHeight);
     ResetDrops(MatrixState, FGrid, matrixRandom());
     update();

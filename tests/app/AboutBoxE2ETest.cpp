@@ -80,6 +80,26 @@ TEST(AboutBoxE2E, AboutOpensTheBoxWithCharactersFallingAroundThePanel)
     EXPECT_GT(d.Outside, 0) << "no characters fell around the panel";
     EXPECT_EQ(d.Inside, 0) << "the panel changed";
 
+    // The rain reaches the right edge: the box is 55 whole cells of 8 pixels and 6 more.
+    ASSERT_EQ(box.size(), QSize(446, 374));
+    const QRect edge(box.right() - 5, box.top(), 6, box.height());
+    auto litAtTheEdge = [&](const QImage& shot) {
+        for (int y = edge.top(); y <= edge.bottom(); ++y)
+            for (int x = edge.left(); x <= edge.right(); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) != 0)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(after.rect().contains(edge));
+    bool lit = litAtTheEdge(after);
+    for (int attempt = 0; attempt < 20 && !lit; ++attempt) {
+        std::this_thread::sleep_for(200ms);
+        after = display.Screenshot(ShotPath("about-edge"));
+        ASSERT_FALSE(after.isNull());
+        lit = litAtTheEdge(after);
+    }
+    EXPECT_TRUE(lit) << "the last 6 pixel columns stayed dark";
+
     // OK closes the box; the program goes on.
     program.Command("click AboutBox.BitBtn1");
     const State closed = program.WaitForState([](const State& s) { return !HasWindow(s, "About Skerrow"); }, 30s);

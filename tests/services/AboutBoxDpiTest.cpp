@@ -73,15 +73,32 @@ TEST(AboutBoxDpi, AnotherDpiRestartsTheAnimationAndSpeedsTheSlideTimer)
     box->windowHandle()->setScreen(twice);
     box->move(twice->geometry().center() - QPoint(box->width() / 2, box->height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->screen() == twice; }, 5000));
-    // The grid on the outer size in device pixels, frame included; cells stay 8 x 12.
-    const QSize outer = box->frameGeometry().size() * 2;
-    EXPECT_EQ(box->BitmapSize(), outer);
-    EXPECT_EQ(box->Grid().matrixWidth, outer.width() / 8);
-    EXPECT_EQ(box->Grid().matrixHeight, outer.height() / 12);
-    EXPECT_EQ(MatrixState.DropCount, 2 * box->Grid().matrixWidth);
-    EXPECT_EQ(box->Surface().size(), box->size() * 2);
+    // Cells stay 8 x 12 device pixels: 892 x 748 take 111.5 x 62.3 of them.
+    EXPECT_EQ(box->Surface().size(), QSize(892, 748));
+    EXPECT_EQ(box->Grid().matrixWidth, 112);
+    EXPECT_EQ(box->Grid().matrixHeight, 63);
+    EXPECT_EQ(MatrixState.DropCount, 224);
     EXPECT_EQ(box->Image2->pixmap().size(), QSize(688, 210)) << "the logo drawn anew for the new DPI";
     EXPECT_TRUE(box->tmTimer->isActive());
+
+    // On the screen the rain reaches the right and bottom edges, where less than a cell shows.
+    const int32_t& ticks = MatrixState.MatrixTickCount;
+    const QSize device = box->size() * 2;
+    auto litAlong = [&](bool right) {
+        // The offscreen screen's grab has logical pixels only; the window's own picture has them all.
+        const QImage shot = box->grab().toImage();
+        EXPECT_EQ(shot.size(), device);
+        const QRect strip = right ? QRect(device.width() - 4, 0, 4, device.height())
+                                  : QRect(0, device.height() - 4, device.width(), 4);
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) != 0)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 200 || (litAlong(true) && litAlong(false)); }, 60000));
+    EXPECT_TRUE(litAlong(true)) << "right edge dark after " << ticks << " ticks";
+    EXPECT_TRUE(litAlong(false)) << "bottom edge dark after " << ticks << " ticks";
 
     QTest::mouseDClick(box->VirtualImage1, Qt::LeftButton);
     EXPECT_EQ(box->TimerEgg->interval(), 2);

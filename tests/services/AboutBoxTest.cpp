@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -112,11 +113,10 @@ TEST_F(AboutBoxTest, OpensWithItsTextsAndComponents)
              "VirtualImageList1", "VirtualImageList2", "VirtualImageList3", "ImageCollectionIcon" })
         EXPECT_NE(box->findChild<QObject*>(name), nullptr) << name;
 
-    // The grid on the outer size (no frame on this display) with two drops a column.
-    const QSize outer = box->BitmapSize();
-    EXPECT_EQ(box->Grid().matrixWidth, outer.width() / 8);
-    EXPECT_EQ(box->Grid().matrixHeight, outer.height() / 12);
-    EXPECT_EQ(MatrixState.DropCount, 2 * box->Grid().matrixWidth);
+    // The grid covers the 446 x 374 client area, partial cells included, two drops a column.
+    EXPECT_EQ(box->Grid().matrixWidth, 56);
+    EXPECT_EQ(box->Grid().matrixHeight, 32);
+    EXPECT_EQ(MatrixState.DropCount, 112);
     EXPECT_EQ(MatrixState.MatrixChars, u"qel");
 }
 
@@ -175,6 +175,36 @@ TEST_F(AboutBoxTest, CharactersFallAroundThePanel)
     for (int y = panel.top(); y <= panel.bottom(); ++y)
         for (int x = panel.left(); x <= panel.right(); ++x)
             ASSERT_EQ(s.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
+// What the screen shows of the box: its last pixel columns, less than a cell, light up
+// within a few ticks of its own timer, as built and once the window has been given
+// another size (as a window manager may).
+TEST_F(AboutBoxTest, CharactersReachTheRightEdgeOfTheClientArea)
+{
+    TAboutBox* box = Open();
+    const int32_t& ticks = MatrixState.MatrixTickCount;
+    for (const int width : { 446, 459 }) {
+        if (box->width() != width)
+            box->setFixedSize(width, box->height());
+        ASSERT_EQ(box->width(), width);
+        const int strip = width % 8;
+        auto litAtTheEdge = [&] {
+            const QImage shot = box->screen()->grabWindow(box->winId()).toImage();
+            if (shot.width() != width)
+                return false; // the resize has not reached the screen yet
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = width - strip; x < width; ++x)
+                    if ((shot.pixel(x, y) & 0xFFFFFF) != 0)
+                        return true;
+            return false;
+        };
+        const int32_t until = ticks + 40;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= until || litAtTheEdge(); }, 30000)) << ticks << " ticks";
+        EXPECT_TRUE(litAtTheEdge()) << "nothing in the last " << strip << " of " << width << " columns";
+        EXPECT_EQ(box->Grid().matrixWidth, width / 8 + 1);
+    }
+    EXPECT_GT(ticks, 0);
 }
 
 TEST_F(AboutBoxTest, TheHiddenPictureSlidesOutAndBack)

@@ -51,15 +51,40 @@ protected:
     }
 
     TMatrixState State;
-    TMatrixGrid Grid = MatrixGridOf(452, 400);
+    TMatrixGrid Grid { .matrixWidth = 56, .matrixHeight = 33 };
     TMatrixRandom Random = SeededMatrixRandom(1);
     TRecordingSurface Surface;
 };
 
-TEST_F(MatrixRain, TheOuterSizeGivesTheGridAndTwoDropsAColumn)
+// The grid covers the surface: a column or row of which only part is shown still counts,
+// so the rain reaches the right and bottom edges.
+TEST(MatrixGrid, CoversTheSurfaceWithPartialCellsAtTheEdges)
 {
-    EXPECT_EQ(Grid.matrixWidth, 56);
-    EXPECT_EQ(Grid.matrixHeight, 33);
+    struct Case {
+        int32_t Width;
+        int32_t Height;
+        int32_t Columns;
+        int32_t Rows;
+    };
+    const Case cases[] = {
+        { 446, 374, 56, 32 }, // the box at 96 DPI: 6 and 2 pixels of the last cells show
+        { 448, 372, 56, 31 }, // whole cells only
+        { 449, 373, 57, 32 },
+        { 892, 748, 112, 63 }, // twice the DPI
+        { 1, 1, 1, 1 },
+        { 0, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        const TMatrixGrid grid = MatrixGridOf(c.Width, c.Height);
+        EXPECT_EQ(grid.matrixWidth, c.Columns) << c.Width;
+        EXPECT_EQ(grid.matrixHeight, c.Rows) << c.Height;
+        EXPECT_EQ(grid.charWidth, 8);
+        EXPECT_EQ(grid.charHeight, 12);
+    }
+}
+
+TEST_F(MatrixRain, EveryColumnGetsTwoDrops)
+{
     State.Drops[7].LastChar = u'e';
     ResetDrops(State, Grid, Random);
     ASSERT_EQ(State.DropCount, 112);
