@@ -155,7 +155,7 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     Image1->setPixmap(Picture(QStringLiteral("smile"), 32));
     Panel5 = new TFeedbackPanel(Panel3);
     Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFixedWidth(256 - 6);
+    Panel5->setFixedWidth(256);
     Image2 = Panel5->Image;
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(Picture(QStringLiteral("sad"), 32));

@@ -28,6 +28,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace
 {
@@ -229,6 +235,17 @@ TEST_F(FeedbackWindow, BuiltAsTheUserSeesIt)
     QTest::keyClick(form->Edit1, Qt::Key_Tab);
     EXPECT_TRUE(form->BitBtn1->hasFocus());
     EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(FeedbackWindow, TogglePanelsAndSendSitWhereTheDesignPutsThem)
+{
+    Open();
+    // Inside Panel3 (525 x 46): the dislike panel 256 wide at the right, the like panel
+    // filling the rest, each with 3 px around it.
+    EXPECT_EQ(form->Panel3->geometry(), QRect(0, 0, 525, 46));
+    EXPECT_EQ(form->Panel4->geometry(), QRect(3, 3, 257, 40));
+    EXPECT_EQ(form->Panel5->geometry(), QRect(266, 3, 256, 40));
+    EXPECT_EQ(form->BitBtn1->geometry(), QRect(525 - 3 - 172, 3, 172, 33));
 }
 
 TEST_F(FeedbackWindow, CaptionsFromTheLoadedLanguage)
