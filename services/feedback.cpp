@@ -5,6 +5,7 @@
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
 #include "resources/Resources.h"
 #include "services/FeedbackRequest.h"
@@ -204,7 +205,9 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     form->addWidget(Panel1);
 
     Panel2 = Strip(QStringLiteral("Panel2"), 39, this);
-    BitBtn1 = new QPushButton(Panel2);
+    auto* send = new ui::TPictureButton(QString(), Panel2);
+    send->SetPictureMargin(5);
+    BitBtn1 = send;
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFont(TahomaPx(16));
     BitBtn1->setFixedSize(172, 33);

@@ -3,6 +3,7 @@
 #include "platform/os/AppGlobals.h"
 #include "services/FeedbackRequest.h"
 #include "services/translation.h"
+#include "tests/support/ButtonPicture.h"
 #include "tests/support/LongestDocument.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/QtTestEnv.h"
@@ -246,6 +247,13 @@ TEST_F(FeedbackWindow, TogglePanelsAndSendSitWhereTheDesignPutsThem)
     EXPECT_EQ(form->Panel4->geometry(), QRect(3, 3, 257, 40));
     EXPECT_EQ(form->Panel5->geometry(), QRect(266, 3, 256, 40));
     EXPECT_EQ(form->BitBtn1->geometry(), QRect(525 - 3 - 172, 3, 172, 33));
+    // The envelope 5 px from the button's left edge, centred in its height, and the
+    // caption not moved by it.
+    const QRect painted = testenv::PaintedPicture(form->BitBtn1);
+    const QRect place(5, (33 - 16) / 2, 16, 16);
+    EXPECT_TRUE(place.contains(painted)) << testing::PrintToString(painted);
+    EXPECT_TRUE(
+        painted.contains(testenv::VisiblePart(form->BitBtn1->icon(), QSize(16, 16)).translated(place.topLeft())));
 }
 
 TEST_F(FeedbackWindow, CaptionsFromTheLoadedLanguage)
