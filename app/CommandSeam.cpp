@@ -2,6 +2,7 @@
 
 #include "app/main.h"
 #include "platform/os/DataFile.h"
+#include "platform/ui/Memo.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -160,6 +161,8 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     } else if (verb == u"text") {
         if (auto* edit = findControl<QLineEdit>(target))
             edit->setText(argument);
+        else if (auto* memo = findControl<ui::TMemo>(target))
+            memo->SetText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
         else if (auto* plain = findControl<QPlainTextEdit>(target))
             plain->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
         else if (auto* rich = findControl<QTextEdit>(target))

@@ -9,7 +9,8 @@
 //   click  WINDOW.WIDGET         press a button
 //   check  WINDOW.WIDGET on|off  click a check box when it is not in that state
 //   text   WINDOW.WIDGET TEXT    replace an edit's text (the rest of the line, maybe empty);
-//                                in a multi-line edit "\n" stands for a line break
+//                                in a multi-line edit "\n" stands for a line break; an
+//                                edit with a length limit takes what typing it would
 //   press  WINDOW.WIDGET         give a widget a left mouse press (and release) at its middle
 //   answer CAPTION               press the button of that caption in the open message box
 //   choose WINDOW.WIDGET N       pick item N of a combo box

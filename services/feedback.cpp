@@ -4,6 +4,8 @@
 
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
 #include "resources/Resources.h"
 #include "services/FeedbackRequest.h"
@@ -16,14 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <exception>
 
 QPointer<TFeedbackForm> FeedbackForm;
@@ -158,7 +156,7 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     Image1->setPixmap(Picture(QStringLiteral("smile"), 32));
     Panel5 = new TFeedbackPanel(Panel3);
     Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFixedWidth(256 - 6);
+    Panel5->setFixedWidth(256);
     Image2 = Panel5->Image;
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(Picture(QStringLiteral("sad"), 32));
@@ -179,8 +177,9 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     Label2->setAlignment(Qt::AlignCenter);
     form->addWidget(Label2);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new ui::TMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->SetMaxLength(MemoMaxLength);
     Memo1->setFont(TahomaPx(13));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -206,7 +205,9 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     form->addWidget(Panel1);
 
     Panel2 = Strip(QStringLiteral("Panel2"), 39, this);
-    BitBtn1 = new QPushButton(Panel2);
+    auto* send = new ui::TPictureButton(QString(), Panel2);
+    send->SetPictureMargin(5);
+    BitBtn1 = send;
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setFont(TahomaPx(16));
     BitBtn1->setFixedSize(172, 33);
@@ -226,8 +227,6 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     connect(Panel4, &TFeedbackPanel::MouseDown, this, [this](Qt::MouseButton b) { Image1MouseDown(Panel4, b); });
     connect(Panel5, &TFeedbackPanel::MouseDown, this, [this](Qt::MouseButton b) { Image2MouseDown(Panel5, b); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { BitBtn1Click(BitBtn1); }); });
-    connect(Memo1->document(), &QTextDocument::contentsChange, this,
-        [this](int position, int, int added) { LimitMemo(position, added); });
     for (QWidget* w : { static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(BitBtn1) })
         w->installEventFilter(this);
 
@@ -314,19 +313,6 @@ void TFeedbackForm::BitBtn1Click(QObject*)
         TranslateText(QStringLiteral("Something went wrong. Your feedback could not be delivered.")) + "\r\r"
             + TranslateText(QStringLiteral("Please try again later.")),
         TranslateText(QStringLiteral("Failure")), QMessageBox::Critical);
-}
-
-void TFeedbackForm::LimitMemo(int Position, int Added)
-{
-    const int Excess = Memo1->document()->characterCount() - 1 - MemoMaxLength;
-    if (Excess <= 0 || Added <= 0)
-        return;
-    // The end of what was just put in goes, as a text box with a limit refuses it.
-    QTextCursor Cursor(Memo1->document());
-    const int End = Position + Added;
-    Cursor.setPosition(std::max(Position, End - Excess));
-    Cursor.setPosition(End, QTextCursor::KeepAnchor);
-    Cursor.removeSelectedText();
 }
 
 bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event)

@@ -7,9 +7,10 @@
 #include <QFrame>
 #include <QPointer>
 
+#include "platform/ui/Memo.h"
+
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 // A panel that toggles: selected whenever its background is not the button face.
@@ -52,7 +53,7 @@ public:
     QLabel* Image2 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    ui::TMemo* Memo1 = nullptr;
     QWidget* Panel1 = nullptr;
     QLabel* Label3 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -73,7 +74,6 @@ protected:
 
 private:
     void Toggle(TFeedbackPanel* Clicked, TFeedbackPanel* Other, Qt::MouseButton Button);
-    void LimitMemo(int Position, int Added);
 };
 
 // The latest window made by the menu item; null once it has been freed.

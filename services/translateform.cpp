@@ -5,6 +5,7 @@
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/Shell.h"
 #include "services/ConfirmDialog.h"
@@ -212,7 +213,9 @@ void TTranslateForm::BuildControls()
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label3->setGeometry(3, 3, 177, 33);
     Label3->setToolTip(TranslationPageAddress());
-    Button1 = new QPushButton(QStringLiteral("OK"), Panel1);
+    auto* ok = new ui::TPictureButton(QStringLiteral("OK"), Panel1);
+    ok->SetPictureMargin(5);
+    Button1 = ok;
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(tahoma(16));
     Button1->setIcon(VirtualImageList1[LanguagePicture::TickButton]);

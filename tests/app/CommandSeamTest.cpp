@@ -2,6 +2,8 @@
 
 #include "app/CommandSeam.h"
 
+#include "services/feedback.h"
+#include "tests/support/LongestDocument.h"
 #include "tests/support/QtTestEnv.h"
 
 #include <QAction>
@@ -99,6 +101,18 @@ TEST_F(CommandSeamTest, TextFillsLineAndMultiLineEditsAndPressGivesALeftPress)
     EXPECT_EQ(Line->text(), QStringLiteral("a\\nb")) << "a single-line edit takes the text as it stands";
     EXPECT_EQ(Panel->LeftPresses, 1);
     EXPECT_EQ(Panel->OtherPresses, 0);
+}
+
+TEST_F(CommandSeamTest, TextInAMemoWithALimitIsCutBeforeItArrives)
+{
+    TFeedbackForm feedback;
+    feedback.show();
+    const testenv::TLongestDocument longest(feedback.Memo1->document());
+    Send("text FeedbackForm.Memo1 " + QByteArray(TFeedbackForm::MemoMaxLength + 2000, 'x') + "\n");
+    EXPECT_EQ(feedback.Memo1->toPlainText().size(), TFeedbackForm::MemoMaxLength);
+    EXPECT_LE(longest.Length(), TFeedbackForm::MemoMaxLength);
+    Send("text FeedbackForm.Memo1 \n");
+    EXPECT_EQ(feedback.Memo1->toPlainText().toStdString(), "");
 }
 
 TEST_F(CommandSeamTest, GeometryWritesTheScreenRectangleOfAWindowOrAControl)

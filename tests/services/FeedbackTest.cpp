@@ -3,24 +3,38 @@
 #include "platform/os/AppGlobals.h"
 #include "services/FeedbackRequest.h"
 #include "services/translation.h"
+#include "tests/support/ButtonPicture.h"
+#include "tests/support/LongestDocument.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/QtTestEnv.h"
 #include "tests/support/SceneServer.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace
 {
@@ -124,6 +138,59 @@ protected:
                     QTest::Click, w, c == ' ' ? Qt::Key_Space : Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
+    // The memo holding count characters, the cursor at their end.
+    void Fill(int count)
+    {
+        form->Memo1->setPlainText(QString(count, 'm'));
+        form->Memo1->moveCursor(QTextCursor::End);
+        form->Memo1->setFocus();
+    }
+    // Through the clipboard and Ctrl+V, as the user pastes.
+    void Paste(const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    }
+    // Dragged from elsewhere and dropped on the middle of the memo.
+    void Drop(const QString& text)
+    {
+        QMimeData data;
+        data.setText(text);
+        QWidget* area = form->Memo1->viewport();
+        const QPoint at = area->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &drop);
+    }
+    enum class Way { Typed, Pasted, Dropped, Composed };
+    void Insert(Way way, const QString& text)
+    {
+        switch (way) {
+        case Way::Typed:
+            Type(form->Memo1, text);
+            break;
+        case Way::Pasted:
+            Paste(text);
+            break;
+        case Way::Dropped:
+            Drop(text);
+            break;
+        case Way::Composed:
+            Compose(text);
+            break;
+        }
+    }
+    // Committed by an input method.
+    void Compose(const QString& text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(form->Memo1, &event);
+    }
     void Send() { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); }
     bool Closed()
     {
@@ -169,6 +236,24 @@ TEST_F(FeedbackWindow, BuiltAsTheUserSeesIt)
     QTest::keyClick(form->Edit1, Qt::Key_Tab);
     EXPECT_TRUE(form->BitBtn1->hasFocus());
     EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(FeedbackWindow, TogglePanelsAndSendSitWhereTheDesignPutsThem)
+{
+    Open();
+    // Inside Panel3 (525 x 46): the dislike panel 256 wide at the right, the like panel
+    // filling the rest, each with 3 px around it.
+    EXPECT_EQ(form->Panel3->geometry(), QRect(0, 0, 525, 46));
+    EXPECT_EQ(form->Panel4->geometry(), QRect(3, 3, 257, 40));
+    EXPECT_EQ(form->Panel5->geometry(), QRect(266, 3, 256, 40));
+    EXPECT_EQ(form->BitBtn1->geometry(), QRect(525 - 3 - 172, 3, 172, 33));
+    // The envelope 5 px from the button's left edge, centred in its height, and the
+    // caption not moved by it.
+    const QRect painted = testenv::PaintedPicture(form->BitBtn1);
+    const QRect place(5, (33 - 16) / 2, 16, 16);
+    EXPECT_TRUE(place.contains(painted)) << testing::PrintToString(painted);
+    EXPECT_TRUE(
+        painted.contains(testenv::VisiblePart(form->BitBtn1->icon(), QSize(16, 16)).translated(place.topLeft())));
 }
 
 TEST_F(FeedbackWindow, CaptionsFromTheLoadedLanguage)
@@ -387,13 +472,78 @@ TEST_F(FeedbackWindow, InputStopsAtTheMaximumLengths)
     Open();
     Type(form->Edit1, QString(105, 'e'));
     EXPECT_EQ(form->Edit1->text().size(), 100);
-    form->Memo1->setFocus();
-    form->Memo1->insertPlainText(QString(9990, 'm'));
-    form->Memo1->insertPlainText(QString(20, 'p'));
+    Fill(9990);
+    Type(form->Memo1, "xyz");
+    Paste(QString(20, 'p'));
     QTest::keyClicks(form->Memo1, "xyz");
-    const QString memo = form->Memo1->toPlainText();
-    EXPECT_EQ(memo.size(), 10000);
-    EXPECT_EQ(memo, QString(9990, 'm') + QString(10, 'p'));
+    EXPECT_EQ(form->Memo1->toPlainText(), QString(9990, 'm') + "xyzppppppp");
+}
+
+// Every way text goes into the memo is cut before the document holds it: a paste of a
+// megabyte never reaches the document's layout, and no cut is left for undo to replay.
+TEST_F(FeedbackWindow, EveryInsertionIsCutToTheLimitBeforeItArrives)
+{
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const struct {
+        const char* name;
+        int filled;
+        bool selectAll;
+        Way way;
+        QString text;
+        QString end; // the memo's last characters afterwards
+        int added; // characters of text that went in
+    } cases[] = {
+        { "typed", 9990, false, Way::Typed, QString(20, 'p'), QString(10, 'p'), 10 },
+        { "pasted", 9990, false, Way::Pasted, QString(20000, 'p'), QString(10, 'p'), 10 },
+        { "pasted a megabyte", 0, false, Way::Pasted, QString(1100000, 'p'), QString(10, 'p'), 10000 },
+        { "pasted over all", 10000, true, Way::Pasted, QString(20000, 'p'), QString(10, 'p'), 10000 },
+        { "pasted CR LF", 9996, false, Way::Pasted, "ab\r\ncd", "mab\nc", 4 },
+        { "half a character", 9999, false, Way::Pasted, emoji + emoji, "mm", 0 },
+        { "dropped", 9990, false, Way::Dropped, QString(20000, 'p'), {}, 10 },
+        { "input method", 9990, false, Way::Composed, QString(20, 'p'), QString(10, 'p'), 10 },
+        { "line break when full", 10000, false, Way::Typed, "\n", "mm", 0 },
+    };
+    for (const auto& c : cases) {
+        Open();
+        Fill(c.filled);
+        if (c.selectAll)
+            form->Memo1->selectAll();
+        const testenv::TLongestDocument longest(form->Memo1->document());
+        Insert(c.way, c.text);
+        const QString memo = form->Memo1->toPlainText();
+        EXPECT_LE(longest.Length(), TFeedbackForm::MemoMaxLength) << c.name;
+        const int kept = c.selectAll ? 0 : c.filled;
+        EXPECT_EQ(memo.size(), kept + c.added) << c.name;
+        EXPECT_EQ(memo.count(u'm'), kept) << c.name;
+        if (!c.end.isEmpty()) {
+            EXPECT_TRUE(memo.endsWith(c.end)) << c.name;
+        }
+        delete form.data();
+    }
+}
+
+TEST_F(FeedbackWindow, UndoTakesBackACutPasteInOneStep)
+{
+    Open();
+    Type(form->Memo1, "typed first");
+    Paste(QString(20000, 'p'));
+    const QString cut = "typed first" + QString(10000 - 11, 'p');
+    EXPECT_TRUE(form->Memo1->toPlainText() == cut);
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Memo1->toPlainText().toStdString(), "typed first");
+    QTest::keyClick(form->Memo1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form->Memo1->toPlainText() == cut);
+}
+
+TEST_F(FeedbackWindow, AFullMemoStillLetsTabAndEscapeThrough)
+{
+    Open();
+    Fill(TFeedbackForm::MemoMaxLength);
+    QTest::keyClick(form->Memo1, Qt::Key_Tab);
+    EXPECT_TRUE(form->Edit1->hasFocus());
+    form->Memo1->setFocus();
+    QTest::keyClick(form->Memo1, Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
 }
 
 TEST_F(FeedbackWindow, EscapeClosesFromTheMemoTheAddressAndSend)

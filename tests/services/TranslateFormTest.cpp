@@ -5,6 +5,7 @@
 #include "services/LanguagePictures.h"
 #include "services/translation.h"
 
+#include "tests/support/ButtonPicture.h"
 #include "tests/support/QtTestEnv.h"
 
 #include <QAbstractItemView>
@@ -31,6 +32,11 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
 }
 
 namespace
@@ -134,6 +140,19 @@ TEST_F(TranslateFormTest, WithoutALanguagesFolderOnlyEnglishWithTheMakerAsCredit
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Chosen.empty());
     EXPECT_EQ(Terminated, 0);
+}
+
+TEST_F(TranslateFormTest, OkShowsItsTickFivePixelsFromTheLeftEdge)
+{
+    LoadLanguage("");
+    auto form = Open();
+    ASSERT_EQ(form->Button1->size(), QSize(172, 33));
+    // Painted there, centred in the height, and the caption not moved by it.
+    const QRect painted = testenv::PaintedPicture(form->Button1);
+    const QRect place(5, (33 - 16) / 2, 16, 16);
+    EXPECT_TRUE(place.contains(painted)) << testing::PrintToString(painted);
+    EXPECT_TRUE(
+        painted.contains(testenv::VisiblePart(form->Button1->icon(), QSize(16, 16)).translated(place.topLeft())));
 }
 
 TEST_F(TranslateFormTest, ListsTheLanguagesSortedWithTheLoadedOneChosenAndItsCaptions)
