@@ -53,8 +53,7 @@ TIniContent ReadIniFile(const QString& FileName)
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
         return {};
-    // A file that does not parse reads as empty; the next write replaces it whole.
-    return ParseIniText(File.readAll()).value_or(TIniContent {});
+    return ParseIniText(File.readAll());
 }
 
 } // namespace

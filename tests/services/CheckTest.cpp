@@ -300,6 +300,18 @@ TEST_F(UpdateCheck, WithNoServerAtAllBothAttemptsFailAndTheDayStillCounts)
     EXPECT_EQ(Stored("CurrentVersion"), Absent);
 }
 
+TEST_F(UpdateCheck, AStrayLineInTheStoreKeepsTheSwitchAndTheCount)
+{
+    QDir().mkpath(Folder.path() + "/config/QB/ServiceModules");
+    WriteFile("config/QB/ServiceModules/" + Md5Hex("Quelbar - Skerrow") + ".ini",
+        "[Settings]\nShowUpdate=\"0\"\nnot a value\nInstalledVersion=\"1.0\"\nHowMany=\"41\"\n");
+    MakerServer maker(MakerTls::Trusted);
+    RunCheck(maker.Host());
+    EXPECT_TRUE(maker.Requests().empty());
+    EXPECT_EQ(Stored("ShowUpdate"), "0");
+    EXPECT_EQ(Stored("HowMany"), "42");
+}
+
 TEST_F(UpdateCheck, ANewDayFormatCountsAsANewDay)
 {
     Put({ { "LastUpdateCheck", "2026-03-10" }, { "LastUpdateCheckCount", "5" } });
