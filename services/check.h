@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // User-interface thread only: 1 once the timer has started the check.
@@ -38,8 +39,8 @@ bool IsNumericVersion(const QString& Version);
 class TChecker
 {
 public:
-    TChecker() = default;
-    // Stop: the thread never outlives the object.
+    TChecker();
+    // Stops the check as Stop does.
     ~TChecker();
     TChecker(const TChecker&) = delete;
     TChecker& operator=(const TChecker&) = delete;
@@ -50,11 +51,14 @@ public:
     void Execute();
     // One whole check; lets no failure escape and sets CheckFinished as its last step.
     void CheckNow();
-    // Ends a transfer under way at once (no retry follows) and waits for the thread.
+    // Ends a transfer or a read of the store under way at once (no retry and no further
+    // write follows) and waits for the thread, at most a second: a thread still held up
+    // then (by a write to a disk that stopped answering) is left to end by itself.
     void Stop();
 
 private:
-    std::atomic<bool> FAbort { false };
+    struct TRun;
+    std::shared_ptr<TRun> FRun;
     std::thread FThread;
 };
 

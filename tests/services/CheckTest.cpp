@@ -4,15 +4,19 @@
 
 #include "services/check.h"
 #include "platform/os/AppGlobals.h"
+#include "platform/os/DataFile.h"
 #include "platform/os/Locale.h"
 #include "platform/os/MachineId.h"
 #include "platform/os/OsVersion.h"
 #include "services/CheckSettings.h"
+#include "services/IniText.h"
 #include "services/ServiceRequests.h"
 #include "tests/support/MakerServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -21,9 +25,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <map>
@@ -312,6 +318,99 @@ TEST_F(UpdateCheck, AStrayLineInTheStoreKeepsTheSwitchAndTheCount)
     EXPECT_EQ(Stored("HowMany"), "42");
 }
 
+// How often a file of a folder is read (closed after an open for reading) and written
+// (renamed into place), as the kernel saw it.
+class FileWatch
+{
+public:
+    FileWatch(const QString& Folder, const QString& Name)
+        : FName(QFile::encodeName(Name))
+    {
+        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FFd < 0
+            || ::inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_CLOSE_NOWRITE | IN_MOVED_TO) < 0)
+            throw std::runtime_error("no inotify watch");
+    }
+    ~FileWatch() { ::close(FFd); }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    // The events so far.
+    void Collect()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && FName == e->name) {
+                    Reads += (e->mask & IN_CLOSE_NOWRITE) != 0;
+                    Writes += (e->mask & IN_MOVED_TO) != 0;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int Reads = 0;
+    int Writes = 0;
+
+private:
+    int FFd = -1;
+    QByteArray FName;
+};
+
+TEST_F(UpdateCheck, ALargeStoreIsReadOnceAndWrittenOncePerChangeSet)
+{
+    const QString folder = Folder.path() + "/config/QB/ServiceModules";
+    const QString name = Md5Hex("Quelbar - Skerrow") + ".ini";
+    constexpr int Keys = 20000;
+    QByteArray text = "[Settings]\nInstalledVersion=\"1.0\"\nHowMany=\"6\"\n";
+    for (int i = 0; i < Keys; ++i)
+        text += "K" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"\n";
+    const struct {
+        const char* Name;
+        QByteArray ShowUpdate;
+        int Writes; // before the request and after the reply
+    } cases[] = { { "switched off", "ShowUpdate=0\n", 1 }, { "asking the server", "", 2 } };
+
+    MakerServer maker(MakerTls::Trusted);
+    maker.SetReply(200, ReplyOf("1.1").toStdString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder.path() + "/config").removeRecursively();
+        QDir().mkpath(folder);
+        WriteFile("config/QB/ServiceModules/" + name, text + c.ShowUpdate);
+        FileWatch watch(folder, name);
+        RunCheck(maker.Host());
+        watch.Collect();
+        EXPECT_EQ(watch.Reads, 1);
+        EXPECT_EQ(watch.Writes, c.Writes);
+
+        const TIniContent stored = ParseIniText(os::ReadDataFile(folder + "/" + name));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_GE(stored[0].Values.size(), size_t(Keys));
+        EXPECT_EQ(IniValue(stored, "Settings", "K0"), "0");
+        EXPECT_EQ(IniValue(stored, "Settings", "K19999"), "19999");
+        EXPECT_EQ(IniValue(stored, "Settings", "HowMany"), "7");
+        EXPECT_EQ(UpdateAvailable, c.Writes == 2);
+    }
+}
+
+TEST_F(UpdateCheck, AStoreOverTheDataFileLimitReadsAsDefaultsAndIsReplaced)
+{
+    QDir().mkpath(Folder.path() + "/config/QB/ServiceModules");
+    const QString file = "config/QB/ServiceModules/" + Md5Hex("Quelbar - Skerrow") + ".ini";
+    WriteFile(file, "[Settings]\nShowUpdate=\"0\"\nFiller=\"" + QByteArray(os::DataFileLimit, 'x') + "\"\n");
+    MakerServer maker(MakerTls::Trusted);
+    maker.SetReply(200, ReplyOf("1.1").toStdString());
+    RunCheck(maker.Host());
+    EXPECT_EQ(ShowUpdateValue, 1);
+    EXPECT_EQ(maker.Requests().size(), 1u);
+    EXPECT_EQ(Stored("Filler"), Absent);
+    EXPECT_LT(QFileInfo(Folder.path() + "/" + file).size(), 4096);
+}
+
 TEST_F(UpdateCheck, ANewDayFormatCountsAsANewDay)
 {
     Put({ { "LastUpdateCheck", "2026-03-10" }, { "LastUpdateCheckCount", "5" } });
@@ -378,6 +477,34 @@ TEST_F(UpdateCheck, StoppingEndsATransferAtOnceWithoutARetry)
     EXPECT_TRUE(CheckErrorLog.startsWith("HTTPS Response:\r"));
     EXPECT_FALSE(CheckErrorLog.contains("HTTP Response:"));
     EXPECT_FALSE(peer.Accept(200ms));
+}
+
+TEST_F(UpdateCheck, StoppingWaitsAtMostASecondForAStoreWriteThatHangs)
+{
+    // The first write of the store stalls, as on a disk that stopped answering.
+    std::atomic<bool> entered { false };
+    std::atomic<bool> release { false };
+    os::SetWriteCallForTests([&](int fd, const void* data, size_t size) {
+        entered = true;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!release && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        return ::write(fd, data, size);
+    });
+    qputenv("SKERROW_MAKER_HOST", "127.0.0.1:9");
+    auto checker = std::make_unique<TChecker>();
+    checker->Start();
+    ASSERT_TRUE(testenv::WaitUntil([&] { return entered.load(); }, 20s));
+    const auto stopping = std::chrono::steady_clock::now();
+    checker.reset();
+    // Exit waits for the check's thread no more than a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s);
+
+    // Let go, the check ends by itself without asking the server.
+    release = true;
+    EXPECT_TRUE(testenv::WaitUntil([] { return CheckFinished.load(std::memory_order_acquire); }, 20s));
+    os::SetWriteCallForTests(nullptr);
+    EXPECT_FALSE(CheckErrorLog.contains("Response:")) << CheckErrorLog.toStdString();
 }
 
 TEST(UpdateCheckParts, VersionsAndTheSystemsDescription)
