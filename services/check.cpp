@@ -36,6 +36,7 @@ constexpr int RequestTimeoutMs = 10000;
 // The longest Exit waits for the check's thread.
 constexpr auto StopWait = std::chrono::seconds(1);
 constexpr int DailyServerChecks = 5;
+constexpr qsizetype MaxVersionLength = 64;
 // Checks of a day beyond this one still ask the server, but show no notice.
 constexpr int DailyNotices = 3;
 const QChar CR = u'\r';
@@ -222,6 +223,9 @@ void checkSteps(const std::atomic<bool>& Abort)
             if (result != u"0" && result != u"1")
                 AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
         }
+        // No real version comes near this; the notice would spend seconds laying out the text.
+        if (!CheckHasErrors && ExtractTagValue(lines.value(0), QStringLiteral("version")).size() > MaxVersionLength)
+            AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
 
         if (!CheckHasErrors) {
             LatestVersion = ExtractTagValue(lines.value(0), QStringLiteral("version"));
