@@ -1,6 +1,7 @@
 #include "services/check.h"
 
 #include "platform/os/AppGlobals.h"
+#include "platform/os/Locale.h"
 #include "platform/os/OsVersion.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/CheckSettings.h"
@@ -78,7 +79,8 @@ QString CheckToday()
         const std::lock_guard<std::mutex> guard(ClockLock);
         day = Clock ? Clock() : QDate::currentDate();
     }
-    return QLocale().toString(day, QLocale::ShortFormat);
+    // Read afresh each time, from the same category as the request's locale name.
+    return QLocale(os::UserDefaultLocale()).toString(day, QLocale::ShortFormat);
 }
 
 bool IsNumericVersion(const QString& Version)

@@ -30,7 +30,9 @@ extern QString DownloadURL;
 // The day the daily limit counts by. Tests set it; nullptr restores the local date.
 using TCheckClock = std::function<QDate()>;
 void SetCheckClock(TCheckClock Clock);
-// Today as the check stores and compares it: the date in the user's short date format.
+// Today as the check stores and compares it: the date in the short date format of the
+// user's default locale (os::UserDefaultLocale, the category the request's locale name
+// follows too).
 QString CheckToday();
 
 // The version text, every "." removed, reads as a signed 32-bit integer.

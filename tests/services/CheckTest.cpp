@@ -33,6 +33,7 @@
 #include <chrono>
 #include <climits>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -89,6 +90,17 @@ protected:
         SetCheckClock(nullptr);
         for (const char* v : { "XDG_CONFIG_HOME", "SKERROW_CA_FILE", "SKERROW_MACHINE_ID_FILE", "SKERROW_MAKER_HOST" })
             qunsetenv(v);
+        for (const auto& [name, value] : Locales)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    }
+    // Sets the locale's categories for this test only.
+    void SetLocales(const std::map<const char*, QByteArray>& Values)
+    {
+        for (const auto& [name, value] : Values) {
+            if (!Locales.count(name))
+                Locales[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+            qputenv(name, value);
+        }
     }
 
     void WriteFile(const QString& Name, const QByteArray& Bytes)
@@ -126,13 +138,16 @@ protected:
 
     QTemporaryDir Folder;
     QDate Today = Day;
+    std::map<const char*, std::optional<QByteArray>> Locales;
 };
 
 // Each run starts on a fresh store holding Before, at the day Day, with AppVersion 1.0.
 TEST_F(UpdateCheck, RunsAgainstTheMakersServer)
 {
     const QString today = CheckToday();
-    const QString yesterday = QLocale().toString(Day.addDays(-1), QLocale::ShortFormat);
+    Today = Day.addDays(-1);
+    const QString yesterday = CheckToday();
+    Today = Day;
     ASSERT_NE(today, yesterday);
 
     struct Case {
@@ -243,6 +258,20 @@ TEST_F(UpdateCheck, SendsItsFieldsInOrder)
         os::OsDescription().contains(QRegularExpression(R"( \(Version \d+\.\d+, Build \d+, 64-bit Edition\)$)")));
     EXPECT_EQ(DownloadURL, Url);
     EXPECT_EQ(LatestVersion, "1.1");
+}
+
+// The user's default locale is the one dates are written in, whatever the messages use.
+TEST_F(UpdateCheck, TheLocaleSentAndTheDayStoredFollowTheSameCategory)
+{
+    SetLocales({ { "LC_ALL", "" }, { "LANG", "en_US.UTF-8" }, { "LC_MESSAGES", "fr_FR.UTF-8" },
+        { "LC_TIME", "de_DE.UTF-8" } });
+    MakerServer maker(MakerTls::Trusted);
+    maker.SetReply(200, ReplyOf("1.1").toStdString());
+    RunCheck(maker.Host());
+    const auto requests = maker.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(DecodeForm(requests[0].Body)[4], std::make_pair(QString("local"), QString("de-DE")));
+    EXPECT_EQ(Stored("LastUpdateCheck"), "10.03.26");
 }
 
 TEST_F(UpdateCheck, TheStoredLinkIsTheDownloadAddressUntilAReplyNamesAnother)
