@@ -110,7 +110,7 @@ template <class F> void quietly(F write)
     }
 }
 
-// Steps 1 to 13 of a check; returns early once Abort is set, writing nothing more.
+// The check itself; returns early once Abort is set, writing nothing more.
 void checkSteps(const std::atomic<bool>& Abort)
 {
     const auto stopped = [&Abort] { return Abort.load(std::memory_order_acquire); };
