@@ -11,6 +11,7 @@
 #include "platform/os/DataProtection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
+#include "services/CheckSettings.h"
 #include "services/translation.h"
 
 #include <QApplication>
@@ -43,9 +44,9 @@ void TAppForm::FormCreate(QObject*)
     ReadVersionData();
     AppDataPath = ChooseDataFolder(AppCompany, AppProduct);
     OpenSettings();
-    RemoveStaleFiles();
     // From here on a failing step is reported and the later steps still run.
     RestoreControls();
+    RemoveStaleFiles();
     ui::SafeCall([this] { LoadLanguage(StoredLanguageFile()); });
     StartAudio();
     ui::SafeCall([this] { LoadCameraList(); });
@@ -89,7 +90,9 @@ void TAppForm::RemoveStaleFiles()
     // Writes killed half-way leave their temporaries in the folders the program writes.
     os::RemoveStaleTemporaries(AppDataPath);
     os::RemoveStaleTemporaries(QFileInfo(os::DataProtectionKeyPath()).path());
-    const QString snapshots = SettingsIni->ReadString(SettingsSection, "SaveImageDirectory", QString());
+    os::RemoveStaleTemporaries(TCheckSettings::Folder());
+    // The snapshots' folder as restored: the chosen one, or the desktop's by default.
+    const QString snapshots = EditSave->text();
     if (!snapshots.isEmpty())
         os::RemoveStaleTemporaries(snapshots);
 }

@@ -3,7 +3,6 @@
 #include "platform/os/DataFile.h"
 #include "platform/os/Paths.h"
 #include "platform/rtl/SysUtils.h"
-#include "services/IniText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,13 +47,14 @@ void ReplaceFileOwnerOnly(const QString& FileName, const QByteArray& Data)
     }
 }
 
-TIniContent ReadIniFile(const QString& FileName)
+// A file that cannot be read counts as empty; the next write replaces it whole.
+TIniContent ReadIniFile(const QString& FileName, const std::atomic<bool>* Stop = nullptr)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    try {
+        return ParseIniText(os::ReadDataFile(FileName), Stop);
+    } catch (const os::EFileError&) {
         return {};
-    // A file that does not parse reads as empty; the next write replaces it whole.
-    return ParseIniText(File.readAll()).value_or(TIniContent {});
+    }
 }
 
 } // namespace
@@ -105,16 +105,28 @@ QString UnscrambleFromHex(const QString& Hex, uint16_t StartKey)
 
 TCheckSettings::TCheckSettings(const QString& KeyName)
     : FKeyName(KeyName)
-    , FFileName(os::UserDataRoot() + "/QB/ServiceModules/" + KeyName + ".ini")
+    , FFileName(Folder() + "/" + KeyName + ".ini")
 {
 }
 
-bool TCheckSettings::Open()
+QString TCheckSettings::Folder()
+{
+    return os::UserDataRoot() + "/QB/ServiceModules";
+}
+
+bool TCheckSettings::Open(const std::atomic<bool>* Stop)
 {
     const QFileInfo Info(FFileName);
-    const QString Folder = Info.absolutePath();
-    FOpen = QDir().mkpath(Folder) && QFileInfo(Folder).isDir() && QFileInfo(Folder).isWritable()
+    const QString Path = Info.absolutePath();
+    FOpen = QDir().mkpath(Path) && QFileInfo(Path).isDir() && QFileInfo(Path).isWritable()
         && (!Info.exists() || Info.isFile());
+    if (FOpen)
+        FContent = ReadIniFile(FFileName, Stop);
+    // Half a file must never be written back.
+    if (Stop && Stop->load(std::memory_order_acquire)) {
+        FOpen = false;
+        FContent.clear();
+    }
     return FOpen;
 }
 
@@ -127,14 +139,14 @@ QString TCheckSettings::ReadString(const QString& Section, const QString& Ident,
 {
     if (!FOpen)
         return Default;
-    return IniValue(ReadIniFile(FFileName), Section, Ident).value_or(Default);
+    return IniValue(FContent, Section, Ident).value_or(Default);
 }
 
 int TCheckSettings::ReadInteger(const QString& Section, const QString& Ident, int Default) const
 {
     if (!FOpen)
         return Default;
-    const auto Text = IniValue(ReadIniFile(FFileName), Section, Ident);
+    const auto Text = IniValue(FContent, Section, Ident);
     int32_t Value = 0;
     if (!Text || !rtl::TryStrToInt(Text->toStdString(), Value))
         return Default;
@@ -145,9 +157,15 @@ void TCheckSettings::WriteString(const QString& Section, const QString& Ident, c
 {
     if (!FOpen)
         return;
-    TIniContent Content = ReadIniFile(FFileName);
-    SetIniValue(Content, Section, Ident, Value);
-    ReplaceFileOwnerOnly(FFileName, FormatIniText(Content));
+    if (FInChangeSet) {
+        SetIniValue(FContent, Section, Ident, Value);
+        FChanged = true;
+        return;
+    }
+    // Keeps what another run of the program wrote since this one read the file.
+    FContent = ReadIniFile(FFileName);
+    SetIniValue(FContent, Section, Ident, Value);
+    Save();
 }
 
 void TCheckSettings::WriteInteger(const QString& Section, const QString& Ident, int Value)
@@ -155,6 +173,25 @@ void TCheckSettings::WriteInteger(const QString& Section, const QString& Ident, 
     WriteString(Section, Ident, QString::number(Value));
 }
 
+void TCheckSettings::BeginChanges()
+{
+    FInChangeSet = true;
+    FChanged = false;
+}
+
+void TCheckSettings::CommitChanges()
+{
+    const bool Changed = FChanged;
+    FInChangeSet = false;
+    FChanged = false;
+    if (FOpen && Changed)
+        Save();
+}
+
+void TCheckSettings::Save()
+{
+    ReplaceFileOwnerOnly(FFileName, FormatIniText(FContent));
+}
 void DisableUpdateNotifications()
 {
     if (CheckSettings)

@@ -1,5 +1,6 @@
 #include "services/IniText.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringDecoder>
 #include <QStringView>
@@ -115,45 +116,73 @@ TIniSection* FindSection(TIniContent& Content, const QString& Name)
 
 } // namespace
 
-std::optional<TIniContent> ParseIniText(const QByteArray& Text)
+TIniContent ParseIniText(const QByteArray& Text, const std::atomic<bool>* Stop)
 {
-    QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString Decoded = Decoder.decode(Text);
-    if (Decoder.hasError())
-        return std::nullopt;
     TIniContent Content;
-    TIniSection* Current = nullptr;
-    const auto Lines = QStringView(Decoded).split('\n');
-    for (const QStringView Raw : Lines) {
-        const QString Line = Raw.trimmed().toString();
+    // Sections and values found by their case-folded names, so that a large file is read
+    // in one pass.
+    QHash<QString, size_t> Sections;
+    std::vector<QHash<QString, size_t>> Idents;
+    size_t Current = 0;
+    bool InSection = false;
+    auto Enter = [&](const QString& Name) {
+        const QString Key = Name.toCaseFolded();
+        const auto Found = Sections.constFind(Key);
+        if (Found != Sections.constEnd()) {
+            Current = *Found;
+        } else {
+            Current = Content.size();
+            Content.push_back(TIniSection { Name, {} });
+            Idents.emplace_back();
+            Sections.insert(Key, Current);
+        }
+        InSection = true;
+    };
+
+    qsizetype Start = 0;
+    for (qsizetype LineNo = 0; Start < Text.size(); ++LineNo) {
+        if (Stop && LineNo % 4096 == 0 && Stop->load(std::memory_order_relaxed))
+            break;
+        qsizetype End = Text.indexOf('\n', Start);
+        if (End < 0)
+            End = Text.size();
+        const QByteArrayView Bytes(Text.constData() + Start, End - Start);
+        Start = End + 1;
+
+        QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString Decoded = Decoder.decode(Bytes);
+        if (Decoder.hasError())
+            continue;
+        const QString Line = Decoded.trimmed();
         if (Line.isEmpty() || Line.startsWith(';') || Line.startsWith('#'))
             continue;
         if (Line.startsWith('[')) {
-            if (!Line.endsWith(']'))
-                return std::nullopt;
-            const QString Name = Line.mid(1, Line.size() - 2).trimmed();
-            Current = FindSection(Content, Name);
-            if (!Current)
-                Current = &Content.emplace_back(TIniSection { Name, {} });
+            // A header without its bracket names the rest of the line, as QSettings reads it.
+            Enter(Line.mid(1, Line.size() - (Line.endsWith(']') ? 2 : 1)).trimmed());
             continue;
         }
         const qsizetype Eq = Line.indexOf('=');
         if (Eq <= 0)
-            return std::nullopt;
+            continue;
         const QString Ident = Line.left(Eq).trimmed();
         QString Value = Line.mid(Eq + 1).trimmed();
         if (Value.startsWith('"')) {
             auto Unquoted = UnquoteValue(Value);
             if (!Unquoted)
-                return std::nullopt;
-            Value = *Unquoted;
+                continue;
+            Value = std::move(*Unquoted);
         }
-        if (!Current) {
-            Current = FindSection(Content, QStringLiteral("General"));
-            if (!Current)
-                Current = &Content.emplace_back(TIniSection { QStringLiteral("General"), {} });
+        if (!InSection)
+            Enter(QStringLiteral("General"));
+        auto& Values = Content[Current].Values;
+        const QString Key = Ident.toCaseFolded();
+        const auto Found = Idents[Current].constFind(Key);
+        if (Found != Idents[Current].constEnd()) {
+            Values[*Found].second = std::move(Value);
+        } else {
+            Idents[Current].insert(Key, Values.size());
+            Values.emplace_back(Ident, std::move(Value));
         }
-        SetIniValue(Content, Current->Name, Ident, Value);
     }
     return Content;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,10 +17,11 @@ struct TIniSection {
 };
 using TIniContent = std::vector<TIniSection>;
 
-// The sections and values of a file's bytes (UTF-8, an optional byte-order mark); nothing
-// when a line is neither blank, a comment, a section header nor a name=value line, when a
-// quoted value is malformed, or when the bytes are not UTF-8.
-std::optional<TIniContent> ParseIniText(const QByteArray& Text);
+// The sections and values of a file's bytes (UTF-8, an optional byte-order mark), in one
+// pass. A line that is neither blank, a comment, a section header nor a name=value line,
+// whose quoted value is malformed or whose bytes are not UTF-8 is skipped. When Stop is
+// given and becomes true, reading ends early with what it has; the caller tells by the flag.
+TIniContent ParseIniText(const QByteArray& Text, const std::atomic<bool>* Stop = nullptr);
 
 // The file's bytes; sections and values in the order they were first written, LF line ends.
 QByteArray FormatIniText(const TIniContent& Content);

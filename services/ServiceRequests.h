@@ -14,7 +14,8 @@ QString CheckEndpoint();
 // POSTs the "name=value" lines (lines without "=" are skipped) to the address and
 // returns the body of the response. "https://" addresses send "Connection: close" and
 // return the body whatever the status; other addresses raise on a 4xx or 5xx status.
-// Bounded by twice TimeoutMs (connection plus response). When Abort is given and becomes
+// Bounded by TimeoutMs for the connection and TimeoutMs for the response, counted from
+// the moment the request is sent. When Abort is given and becomes
 // true the transfer ends at once and raises. Every failure raises std::runtime_error
 // with the text of the failure.
 QString PostForm(

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // User-interface thread only: 1 once the timer has started the check.
@@ -29,7 +30,9 @@ extern QString DownloadURL;
 // The day the daily limit counts by. Tests set it; nullptr restores the local date.
 using TCheckClock = std::function<QDate()>;
 void SetCheckClock(TCheckClock Clock);
-// Today as the check stores and compares it: the date in the user's short date format.
+// Today as the check stores and compares it: the date in the short date format of the
+// user's default locale (os::UserDefaultLocale, the category the request's locale name
+// follows too).
 QString CheckToday();
 
 // The version text, every "." removed, reads as a signed 32-bit integer.
@@ -38,8 +41,8 @@ bool IsNumericVersion(const QString& Version);
 class TChecker
 {
 public:
-    TChecker() = default;
-    // Stop: the thread never outlives the object.
+    TChecker();
+    // Stops the check as Stop does.
     ~TChecker();
     TChecker(const TChecker&) = delete;
     TChecker& operator=(const TChecker&) = delete;
@@ -50,11 +53,14 @@ public:
     void Execute();
     // One whole check; lets no failure escape and sets CheckFinished as its last step.
     void CheckNow();
-    // Ends a transfer under way at once (no retry follows) and waits for the thread.
+    // Ends a transfer or a read of the store under way at once (no retry and no further
+    // write follows) and waits for the thread, at most a second: a thread still held up
+    // then (by a write to a disk that stopped answering) is left to end by itself.
     void Stop();
 
 private:
-    std::atomic<bool> FAbort { false };
+    struct TRun;
+    std::shared_ptr<TRun> FRun;
     std::thread FThread;
 };
 

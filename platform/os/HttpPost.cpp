@@ -6,9 +6,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,13 +34,24 @@ struct TListCleanup {
 // How often a waiting transfer looks at the abort flag.
 constexpr int AbortPollMs = 20;
 
+using TClock = std::chrono::steady_clock;
+
 struct TTransfer {
     QByteArray Body;
     bool TooLarge = false;
     const std::atomic<bool>* Abort = nullptr;
+    // When the latest request went out; the response time-out counts from there.
+    std::optional<TClock::time_point> Sent;
 
     bool Aborted() const { return Abort && Abort->load(std::memory_order_acquire); }
 };
+
+// Runs once the connection is up, right before each request (a redirect's too) is sent.
+int OnRequest(void* User, char*, char*, int, int)
+{
+    static_cast<TTransfer*>(User)->Sent = TClock::now();
+    return CURL_PREREQFUNC_OK;
+}
 
 size_t OnWrite(char* Data, size_t Size, size_t Count, void* User)
 {
@@ -116,8 +130,11 @@ THttpReply HttpPost(const THttpPostRequest& Request)
     curl_easy_setopt(C, CURLOPT_POSTFIELDS, Request.Body.constData());
     curl_easy_setopt(C, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Request.Body.size()));
     curl_easy_setopt(C, CURLOPT_HTTPHEADER, Headers.get());
+    // The connection (with its TLS handshake) has its time-out here; the response has its
+    // own, counted from the request, in the loop below: libcurl has none of its own.
     curl_easy_setopt(C, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs);
-    curl_easy_setopt(C, CURLOPT_TIMEOUT_MS, 2 * TimeoutMs);
+    curl_easy_setopt(C, CURLOPT_PREREQFUNCTION, &OnRequest);
+    curl_easy_setopt(C, CURLOPT_PREREQDATA, &T);
     curl_easy_setopt(C, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(C, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!CaFile.isEmpty()) {
@@ -135,8 +152,10 @@ THttpReply HttpPost(const THttpPostRequest& Request)
 
     if (curl_multi_add_handle(Multi.get(), C) != CURLM_OK)
         throw std::bad_alloc();
+    const auto ResponseTimeout = std::chrono::milliseconds(TimeoutMs);
     CURLcode Code = CURLE_OK;
     bool Done = false;
+    bool TimedOut = false;
     while (!Done) {
         int Running = 0;
         if (curl_multi_perform(Multi.get(), &Running) != CURLM_OK)
@@ -152,12 +171,23 @@ THttpReply HttpPost(const THttpPostRequest& Request)
             break;
         if (T.Aborted())
             break;
-        curl_multi_poll(Multi.get(), nullptr, 0, AbortPollMs, nullptr);
+        auto Wait = std::chrono::milliseconds(AbortPollMs);
+        if (T.Sent) {
+            const auto Left = std::chrono::ceil<std::chrono::milliseconds>(*T.Sent + ResponseTimeout - TClock::now());
+            if (Left <= std::chrono::milliseconds::zero()) {
+                TimedOut = true;
+                break;
+            }
+            Wait = std::min(Wait, Left);
+        }
+        curl_multi_poll(Multi.get(), nullptr, 0, static_cast<int>(Wait.count()), nullptr);
     }
     curl_multi_remove_handle(Multi.get(), C);
 
     if (T.Aborted())
         Fail("The request was stopped");
+    if (TimedOut)
+        Fail("No response within " + std::to_string(TimeoutMs) + " milliseconds");
     if (!Done)
         Fail("The request could not be run");
     if (T.TooLarge)

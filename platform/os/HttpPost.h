@@ -20,7 +20,8 @@ struct THttpPostRequest {
     bool FailOnHttpError = false;
     // Redirects may lead to "https://" only, never back to plain HTTP.
     bool HttpsOnly = false;
-    // The connection time-out; the whole call ends after twice this.
+    // The connection time-out, and the response time-out counted from the moment the
+    // request is sent (each request of a redirect anew).
     int TimeoutMs = 10000;
     const std::atomic<bool>* Abort = nullptr;
 };

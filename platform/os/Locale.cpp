@@ -167,6 +167,17 @@ std::string messagesLocale()
     return "C";
 }
 
+// The locale of the time category as the C library takes it.
+std::string formatsLocale()
+{
+    for (const char* name : { "LC_ALL", "LC_TIME", "LANG" }) {
+        std::string v = env(name);
+        if (!v.empty())
+            return v;
+    }
+    return "C";
+}
+
 // "C", "POSIX" and their codeset forms ("C.UTF-8").
 bool isCLocale(const std::string& name)
 {
@@ -203,9 +214,14 @@ uint16_t GetUserDefaultUILanguage()
     return id ? id : DefaultLanguageId;
 }
 
+QString UserDefaultLocale()
+{
+    return QString::fromLocal8Bit(formatsLocale());
+}
+
 QString GetUserLocaleName()
 {
-    const std::string locale = messagesLocale();
+    const std::string locale = formatsLocale();
     if (isCLocale(locale))
         return QStringLiteral("en-US");
     PosixLocale l;

@@ -21,8 +21,13 @@ uint16_t GetUserDefaultUILanguage();
 // "pt"); 0 when ICU knows no identifier for it.
 uint16_t LanguageIdOfLocale(std::string_view posixLocale);
 
-// The user's locale (LC_ALL, LC_MESSAGES, LANG) as ISO language, "-", ISO country:
-// "de-CH"; "en-US" when none is set; "xx" when it is not a known locale.
+// The user's default locale, the one dates and numbers are written in: LC_ALL, LC_TIME,
+// LANG in the C library's order for dates, as its POSIX name ("de_CH.UTF-8"); "C" when
+// none is set. The interface language follows the messages instead.
+QString UserDefaultLocale();
+
+// The user's default locale as ISO language, "-", ISO country: "de-CH"; "en-US" when
+// none is set; "xx" when it is not a known locale.
 QString GetUserLocaleName();
 
 } // namespace os

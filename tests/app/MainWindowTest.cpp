@@ -441,11 +441,8 @@ TEST_F(MainWindowTest, MotionChangePostedFromAnotherThreadReachesTheWindow)
 
 TEST_F(MainWindowTest, StartRemovesTheTemporariesOfKilledWritesAndNothingElse)
 {
-    const QString snapshots = Folders.Desktop() + "/shots";
     const QString keys = QFileInfo(os::DataProtectionKeyPath()).path();
-    QDir().mkpath(snapshots);
-    QDir().mkpath(keys);
-    StoreSettings("[Settings]\r\nSaveImageDirectory=" + snapshots.toUtf8() + "\r\n");
+    const QString store = Folders.Config() + "/QB/ServiceModules";
     // A process that has ended: its number is free until the system reuses it.
     const pid_t ended = ::fork();
     if (ended == 0)
@@ -453,17 +450,29 @@ TEST_F(MainWindowTest, StartRemovesTheTemporariesOfKilledWritesAndNothingElse)
     ASSERT_GT(ended, 0);
     ::waitpid(ended, nullptr, 0);
     const QString stale = ".skerrow-" + QString::number(ended) + "-a1B2c3.tmp";
-    const QStringList litter = { Folders.Program() + "/.list.txt" + stale, Folders.Program() + "/.settings.ini" + stale,
-        keys + "/.data-protection.key" + stale, snapshots + "/.20240131_235959_007.jpg" + stale };
-    const QStringList kept = { Folders.Program() + "/list.txt.AbCdEf", snapshots + "/20240131_235959_007.jpg" };
-    for (const QString& f : litter + kept)
-        testenv::TFolders::Write(f, "x");
 
-    const auto form = Create();
-    for (const QString& f : litter)
-        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
-    for (const QString& f : kept)
-        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    // Snapshots go to the chosen folder, or to the desktop's when none was chosen.
+    for (const QString& snapshots : { Folders.Desktop() + "/shots", QString() }) {
+        const QString shots = snapshots.isEmpty() ? Folders.Desktop() + "/Detections" : snapshots;
+        SCOPED_TRACE(shots.toStdString());
+        for (const QString& folder : { shots, keys, store })
+            QDir().mkpath(folder);
+        StoreSettings(
+            snapshots.isEmpty() ? QByteArray() : "[Settings]\r\nSaveImageDirectory=" + snapshots.toUtf8() + "\r\n");
+        const QStringList litter = { Folders.Program() + "/.list.txt" + stale,
+            Folders.Program() + "/.settings.ini" + stale, Folders.Program() + "/.start.sh" + stale,
+            keys + "/.data-protection.key" + stale, shots + "/.20240131_235959_007.jpg" + stale,
+            store + "/.0123456789ABCDEF0123456789ABCDEF.ini" + stale };
+        const QStringList kept = { Folders.Program() + "/list.txt.AbCdEf", shots + "/20240131_235959_007.jpg" };
+        for (const QString& f : litter + kept)
+            testenv::TFolders::Write(f, "x");
+
+        const auto form = Create();
+        for (const QString& f : litter)
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        for (const QString& f : kept)
+            EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    }
 }
 
 } // namespace

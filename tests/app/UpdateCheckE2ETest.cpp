@@ -1,11 +1,19 @@
 // The update check in the real program under Xvfb, against the maker's server on
 // 127.0.0.1 over HTTPS with the test CA.
 
+#include "services/CheckSettings.h"
 #include "tests/support/E2EHarness.h"
 #include "tests/support/MakerServer.h"
+#include "tests/support/SceneServer.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 
 namespace
@@ -14,6 +22,7 @@ namespace
 using namespace e2e;
 using skerrow::test::MakerServer;
 using skerrow::test::MakerTls;
+using skerrow::test::SilentPort;
 
 QRect RectOf(const std::string& text)
 {
@@ -79,6 +88,39 @@ TEST(UpdateCheckE2E, ANewerVersionShowsTheNoticeAndSwitchedOffTheNextStartAsksNo
     EXPECT_EQ(Value(s, "updateMenu"), "1,0") << again.Log();
     EXPECT_EQ(Value(s, "notice"), "");
     EXPECT_EQ(maker.Requests().size(), 1u);
+}
+
+// Exit while the check reads a store near the size limit of a data file, its server
+// taking the request and never answering: the program ends at once.
+TEST(UpdateCheckE2E, ExitWhileTheCheckReadsALargeStoreEndsTheProgramPromptly)
+{
+    Display display;
+    Folders folders;
+    const std::string folder = folders.Root + "/config/QB/ServiceModules";
+    const std::string name = Md5Hex("Quelbar - Skerrow").toStdString() + ".ini";
+    std::filesystem::create_directories(folder);
+    std::string text = "[Settings]\n";
+    for (int i = 0; text.size() < 15u * 1024 * 1024; ++i)
+        text += "Key" + std::to_string(i) + "=\"" + std::to_string(i) + "\"\n";
+    WriteFile(folder + "/" + name, text);
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (folder + "/" + name).c_str(), IN_OPEN), 0);
+    const SilentPort maker;
+    Program program(display, folders, "exit",
+        { "SKERROW_MAKER_HOST=127.0.0.1:" + std::to_string(maker.Port()), "SKERROW_CA_FILE=" + MakerServer::CaFile() });
+    // The check opens the store about a second after the start.
+    char event[sizeof(inotify_event) + 256];
+    const bool opened = WaitUntil([&] { return ::read(watch, event, sizeof event) > 0; }, 30s);
+    ::close(watch);
+    ASSERT_TRUE(opened) << program.Log();
+
+    program.Command("Exit1");
+    const auto asked = Clock::now();
+    // The check holds Exit back a second at most; the rest of Exit takes far less.
+    EXPECT_EQ(program.Wait(4s), 0) << program.Log();
+    EXPECT_LT(Clock::now() - asked, 4s);
 }
 
 } // namespace

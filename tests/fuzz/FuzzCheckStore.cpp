@@ -11,12 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (const auto content = ParseIniText(input)) {
-        const QByteArray again = FormatIniText(*content);
-        const auto reparsed = ParseIniText(again);
-        if (!reparsed || FormatIniText(*reparsed) != again)
-            std::abort();
-    }
+    const QByteArray again = FormatIniText(ParseIniText(input));
+    if (FormatIniText(ParseIniText(again)) != again)
+        std::abort();
     const QString link = UnscrambleFromHex(QString::fromUtf8(input), DownloadUrlKey);
     if (UnscrambleFromHex(ScrambleToHex(link, DownloadUrlKey), DownloadUrlKey) != link)
         std::abort();

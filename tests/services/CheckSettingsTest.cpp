@@ -175,22 +175,26 @@ TEST_F(Store, FileIsQSettingsIniAndValuesSurviveAsTyped)
     }
 }
 
-TEST_F(Store, UnreadableFileReadsAsEmptyAndIsReplacedWhole)
+TEST_F(Store, ALineThatDoesNotParseIsSkippedAndTheRestKept)
 {
-    const QByteArray broken[] = {
-        "[Settings]\nShowUpdate=0\nthis line has no equals sign\n",
-        "[Settings]\nShowUpdate=\"0\nHowMany=3\n",
-        "[Settings]\nShowUpdate=0\nName=\xff\xfe\n",
+    const QByteArray stray[] = {
+        "this line has no equals sign",
+        "Broken=\"0",
+        "Quoted=\"0\" trailing",
+        "Escape=\"\\q\"",
+        "=no name",
+        "Name=\xff\xfe",
+        "\xc3(",
     };
-    for (const QByteArray& bytes : broken) {
-        writeRaw(bytes);
+    for (const QByteArray& line : stray) {
+        SCOPED_TRACE(line.constData());
+        writeRaw("[Settings]\nShowUpdate=\"0\"\n" + line + "\nHowMany=\"41\"\n\n[Other]\nKept=yes\n");
         TCheckSettings s(key);
         ASSERT_TRUE(s.Open());
-        EXPECT_EQ(s.ReadInteger("Settings", "ShowUpdate", 1), 1) << bytes.constData();
-        s.WriteInteger("Settings", "HowMany", 4);
-        EXPECT_EQ(s.ReadInteger("Settings", "HowMany", 0), 4);
-        EXPECT_EQ(s.ReadInteger("Settings", "ShowUpdate", 1), 1);
-        EXPECT_FALSE(readRaw().contains("ShowUpdate"));
+        EXPECT_EQ(s.ReadInteger("Settings", "ShowUpdate", 1), 0);
+        EXPECT_EQ(s.ReadInteger("Settings", "HowMany", 0), 41);
+        s.WriteInteger("Settings", "HowMany", 42);
+        EXPECT_EQ(readRaw(), "[Settings]\nShowUpdate=\"0\"\nHowMany=\"42\"\n\n[Other]\nKept=\"yes\"\n");
     }
 }
 

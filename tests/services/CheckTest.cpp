@@ -4,15 +4,19 @@
 
 #include "services/check.h"
 #include "platform/os/AppGlobals.h"
+#include "platform/os/DataFile.h"
 #include "platform/os/Locale.h"
 #include "platform/os/MachineId.h"
 #include "platform/os/OsVersion.h"
 #include "services/CheckSettings.h"
+#include "services/IniText.h"
 #include "services/ServiceRequests.h"
 #include "tests/support/MakerServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -21,12 +25,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -83,6 +90,17 @@ protected:
         SetCheckClock(nullptr);
         for (const char* v : { "XDG_CONFIG_HOME", "SKERROW_CA_FILE", "SKERROW_MACHINE_ID_FILE", "SKERROW_MAKER_HOST" })
             qunsetenv(v);
+        for (const auto& [name, value] : Locales)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    }
+    // Sets the locale's categories for this test only.
+    void SetLocales(const std::map<const char*, QByteArray>& Values)
+    {
+        for (const auto& [name, value] : Values) {
+            if (!Locales.count(name))
+                Locales[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+            qputenv(name, value);
+        }
     }
 
     void WriteFile(const QString& Name, const QByteArray& Bytes)
@@ -120,13 +138,16 @@ protected:
 
     QTemporaryDir Folder;
     QDate Today = Day;
+    std::map<const char*, std::optional<QByteArray>> Locales;
 };
 
 // Each run starts on a fresh store holding Before, at the day Day, with AppVersion 1.0.
 TEST_F(UpdateCheck, RunsAgainstTheMakersServer)
 {
     const QString today = CheckToday();
-    const QString yesterday = QLocale().toString(Day.addDays(-1), QLocale::ShortFormat);
+    Today = Day.addDays(-1);
+    const QString yesterday = CheckToday();
+    Today = Day;
     ASSERT_NE(today, yesterday);
 
     struct Case {
@@ -178,6 +199,12 @@ TEST_F(UpdateCheck, RunsAgainstTheMakersServer)
         { "an empty version", {}, ReplyOf(""), true, false, 1, { { "CurrentVersion", "" } } },
         { "a version out of range", {}, ReplyOf("1.2.3.4.5.6.7.8.9.0.1"), true, false, 1, {} },
         { "a hexadecimal version", {}, ReplyOf("0x1.F"), true, true, 1, { { "CurrentVersion", "0x1.F" } } },
+        { "a version of 64 characters", {}, ReplyOf("1" + QString(63, '.')), true, true, 1,
+            { { "CurrentVersion", "1" + QString(63, '.') } } },
+        { "a version of 65 characters", {}, ReplyOf("1" + QString(64, '.')), true, false, 1,
+            { { "CurrentVersion", Absent }, { "CurrentURL", Absent } }, "1", "INVALIDSERVERRESPONSE" },
+        { "a digit and a million dots", {}, ReplyOf("1" + QString(1000000, '.')), true, false, 1,
+            { { "CurrentVersion", Absent } }, "1", "INVALIDSERVERRESPONSE" },
         { "capitalised tags", {}, "<VERSION>1.1</VERSION>\n<url>" + Url + "</url>\n\n<result>1</result>", true, false,
             1, { { "CurrentVersion", "" } } },
         { "result 0 is valid too", {}, ReplyOf("1.1", Url, "0"), true, true, 1, { { "CurrentVersion", "1.1" } } },
@@ -231,6 +258,20 @@ TEST_F(UpdateCheck, SendsItsFieldsInOrder)
         os::OsDescription().contains(QRegularExpression(R"( \(Version \d+\.\d+, Build \d+, 64-bit Edition\)$)")));
     EXPECT_EQ(DownloadURL, Url);
     EXPECT_EQ(LatestVersion, "1.1");
+}
+
+// The user's default locale is the one dates are written in, whatever the messages use.
+TEST_F(UpdateCheck, TheLocaleSentAndTheDayStoredFollowTheSameCategory)
+{
+    SetLocales({ { "LC_ALL", "" }, { "LANG", "en_US.UTF-8" }, { "LC_MESSAGES", "fr_FR.UTF-8" },
+        { "LC_TIME", "de_DE.UTF-8" } });
+    MakerServer maker(MakerTls::Trusted);
+    maker.SetReply(200, ReplyOf("1.1").toStdString());
+    RunCheck(maker.Host());
+    const auto requests = maker.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(DecodeForm(requests[0].Body)[4], std::make_pair(QString("local"), QString("de-DE")));
+    EXPECT_EQ(Stored("LastUpdateCheck"), "10.03.26");
 }
 
 TEST_F(UpdateCheck, TheStoredLinkIsTheDownloadAddressUntilAReplyNamesAnother)
@@ -300,6 +341,111 @@ TEST_F(UpdateCheck, WithNoServerAtAllBothAttemptsFailAndTheDayStillCounts)
     EXPECT_EQ(Stored("CurrentVersion"), Absent);
 }
 
+TEST_F(UpdateCheck, AStrayLineInTheStoreKeepsTheSwitchAndTheCount)
+{
+    QDir().mkpath(Folder.path() + "/config/QB/ServiceModules");
+    WriteFile("config/QB/ServiceModules/" + Md5Hex("Quelbar - Skerrow") + ".ini",
+        "[Settings]\nShowUpdate=\"0\"\nnot a value\nInstalledVersion=\"1.0\"\nHowMany=\"41\"\n");
+    MakerServer maker(MakerTls::Trusted);
+    RunCheck(maker.Host());
+    EXPECT_TRUE(maker.Requests().empty());
+    EXPECT_EQ(Stored("ShowUpdate"), "0");
+    EXPECT_EQ(Stored("HowMany"), "42");
+}
+
+// How often a file of a folder is read (closed after an open for reading) and written
+// (renamed into place), as the kernel saw it.
+class FileWatch
+{
+public:
+    FileWatch(const QString& Folder, const QString& Name)
+        : FName(QFile::encodeName(Name))
+    {
+        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FFd < 0
+            || ::inotify_add_watch(FFd, QFile::encodeName(Folder).constData(), IN_CLOSE_NOWRITE | IN_MOVED_TO) < 0)
+            throw std::runtime_error("no inotify watch");
+    }
+    ~FileWatch() { ::close(FFd); }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+    // The events so far.
+    void Collect()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && FName == e->name) {
+                    Reads += (e->mask & IN_CLOSE_NOWRITE) != 0;
+                    Writes += (e->mask & IN_MOVED_TO) != 0;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int Reads = 0;
+    int Writes = 0;
+
+private:
+    int FFd = -1;
+    QByteArray FName;
+};
+
+TEST_F(UpdateCheck, ALargeStoreIsReadOnceAndWrittenOncePerChangeSet)
+{
+    const QString folder = Folder.path() + "/config/QB/ServiceModules";
+    const QString name = Md5Hex("Quelbar - Skerrow") + ".ini";
+    constexpr int Keys = 20000;
+    QByteArray text = "[Settings]\nInstalledVersion=\"1.0\"\nHowMany=\"6\"\n";
+    for (int i = 0; i < Keys; ++i)
+        text += "K" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"\n";
+    const struct {
+        const char* Name;
+        QByteArray ShowUpdate;
+        int Writes; // before the request and after the reply
+    } cases[] = { { "switched off", "ShowUpdate=0\n", 1 }, { "asking the server", "", 2 } };
+
+    MakerServer maker(MakerTls::Trusted);
+    maker.SetReply(200, ReplyOf("1.1").toStdString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder.path() + "/config").removeRecursively();
+        QDir().mkpath(folder);
+        WriteFile("config/QB/ServiceModules/" + name, text + c.ShowUpdate);
+        FileWatch watch(folder, name);
+        RunCheck(maker.Host());
+        watch.Collect();
+        EXPECT_EQ(watch.Reads, 1);
+        EXPECT_EQ(watch.Writes, c.Writes);
+
+        const TIniContent stored = ParseIniText(os::ReadDataFile(folder + "/" + name));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_GE(stored[0].Values.size(), size_t(Keys));
+        EXPECT_EQ(IniValue(stored, "Settings", "K0"), "0");
+        EXPECT_EQ(IniValue(stored, "Settings", "K19999"), "19999");
+        EXPECT_EQ(IniValue(stored, "Settings", "HowMany"), "7");
+        EXPECT_EQ(UpdateAvailable, c.Writes == 2);
+    }
+}
+
+TEST_F(UpdateCheck, AStoreOverTheDataFileLimitReadsAsDefaultsAndIsReplaced)
+{
+    QDir().mkpath(Folder.path() + "/config/QB/ServiceModules");
+    const QString file = "config/QB/ServiceModules/" + Md5Hex("Quelbar - Skerrow") + ".ini";
+    WriteFile(file, "[Settings]\nShowUpdate=\"0\"\nFiller=\"" + QByteArray(os::DataFileLimit, 'x') + "\"\n");
+    MakerServer maker(MakerTls::Trusted);
+    maker.SetReply(200, ReplyOf("1.1").toStdString());
+    RunCheck(maker.Host());
+    EXPECT_EQ(ShowUpdateValue, 1);
+    EXPECT_EQ(maker.Requests().size(), 1u);
+    EXPECT_EQ(Stored("Filler"), Absent);
+    EXPECT_LT(QFileInfo(Folder.path() + "/" + file).size(), 4096);
+}
+
 TEST_F(UpdateCheck, ANewDayFormatCountsAsANewDay)
 {
     Put({ { "LastUpdateCheck", "2026-03-10" }, { "LastUpdateCheckCount", "5" } });
@@ -366,6 +512,34 @@ TEST_F(UpdateCheck, StoppingEndsATransferAtOnceWithoutARetry)
     EXPECT_TRUE(CheckErrorLog.startsWith("HTTPS Response:\r"));
     EXPECT_FALSE(CheckErrorLog.contains("HTTP Response:"));
     EXPECT_FALSE(peer.Accept(200ms));
+}
+
+TEST_F(UpdateCheck, StoppingWaitsAtMostASecondForAStoreWriteThatHangs)
+{
+    // The first write of the store stalls, as on a disk that stopped answering.
+    std::atomic<bool> entered { false };
+    std::atomic<bool> release { false };
+    os::SetWriteCallForTests([&](int fd, const void* data, size_t size) {
+        entered = true;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!release && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        return ::write(fd, data, size);
+    });
+    qputenv("SKERROW_MAKER_HOST", "127.0.0.1:9");
+    auto checker = std::make_unique<TChecker>();
+    checker->Start();
+    ASSERT_TRUE(testenv::WaitUntil([&] { return entered.load(); }, 20s));
+    const auto stopping = std::chrono::steady_clock::now();
+    checker.reset();
+    // Exit waits for the check's thread no more than a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s);
+
+    // Let go, the check ends by itself without asking the server.
+    release = true;
+    EXPECT_TRUE(testenv::WaitUntil([] { return CheckFinished.load(std::memory_order_acquire); }, 20s));
+    os::SetWriteCallForTests(nullptr);
+    EXPECT_FALSE(CheckErrorLog.contains("Response:")) << CheckErrorLog.toStdString();
 }
 
 TEST(UpdateCheckParts, VersionsAndTheSystemsDescription)

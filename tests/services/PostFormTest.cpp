@@ -151,16 +151,27 @@ TEST_F(PostFormTest, NoRedirectLeavesHttpsForHttp)
     EXPECT_TRUE(http.Requests().empty());
 }
 
-TEST_F(PostFormTest, UnansweredRequestsEndWithinTheTimeOut)
+TEST_F(PostFormTest, AnUnansweredRequestEndsOneTimeOutAfterItWasSent)
 {
+    using namespace std::chrono_literals;
+    constexpr auto timeout = 2000ms;
+    // Takes the connection, never says a word: no secure connection comes up, and a
+    // plain request is sent and never answered.
     skerrow::test::SilentPort silent;
-    const std::string host = "127.0.0.1:" + std::to_string(silent.Port());
-    for (const std::string scheme : { "https://", "http://" }) {
+    const std::string silentHost = "127.0.0.1:" + std::to_string(silent.Port());
+    // Answers a secure request only long after the time-out.
+    MakerServer slow(MakerTls::Trusted);
+    slow.SetDelay(30s);
+    for (const std::string& url : { "https://" + silentHost + "/", "http://" + silentHost + "/", slow.Url() }) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_THROW(Post(scheme + host + "/php/check2.php", kFields, 300), std::runtime_error) << scheme;
-        // Connection plus response time-out, with room for a slow machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << scheme;
+        EXPECT_THROW(Post(url, kFields, int(timeout.count())), std::runtime_error) << url;
+        const auto took = std::chrono::steady_clock::now() - start;
+        // The connection comes up at once on loopback: what remains is the one time-out
+        // counted from the request, never two.
+        EXPECT_GE(took, timeout) << url;
+        EXPECT_LT(took, timeout + 1200ms) << url;
     }
+    EXPECT_EQ(slow.Requests().size(), 1u);
 }
 
 TEST_F(PostFormTest, RefusedConnectionRaises)

@@ -123,10 +123,11 @@ MakerServer::MakerServer(MakerTls tls)
             throw std::runtime_error("the https test server has no usable certificate");
     }
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(FMutex);
+        std::unique_lock lock(FMutex);
         RecordedRequest r { req.method, req.path, req.body, req.get_header_value("Content-Type"),
             req.has_header("Connection") ? req.get_header_value("Connection") : std::string() };
         FRequests.push_back(std::move(r));
+        FStopped.wait_for(lock, FDelay, [this] { return FStopping; });
         if (!FLocation.empty()) {
             res.status = 302;
             res.set_header("Location", FLocation);
@@ -148,6 +149,11 @@ MakerServer::MakerServer(MakerTls tls)
 
 MakerServer::~MakerServer()
 {
+    {
+        std::lock_guard lock(FMutex);
+        FStopping = true;
+    }
+    FStopped.notify_all();
     FServer->stop();
     if (FThread.joinable())
         FThread.join();
@@ -176,6 +182,12 @@ void MakerServer::SetRedirect(const std::string& location)
 {
     std::lock_guard lock(FMutex);
     FLocation = location;
+}
+
+void MakerServer::SetDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(FMutex);
+    FDelay = delay;
 }
 
 std::vector<RecordedRequest> MakerServer::Requests() const

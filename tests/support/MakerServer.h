@@ -5,6 +5,8 @@
 // server uses a second CA that the trusted file does not hold; a wrong-name server has a
 // certificate of the trusted CA for another host.
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +47,8 @@ public:
     void SetReply(int status, const std::string& body, const std::string& contentType = "text/plain");
     // Every request answers 302 to this address.
     void SetRedirect(const std::string& location);
+    // Every request is answered this long after it arrived (sooner when the server stops).
+    void SetDelay(std::chrono::milliseconds delay);
     std::vector<RecordedRequest> Requests() const;
 
     // The CA file that trusts the Trusted server (made once per test program).
@@ -60,6 +64,9 @@ private:
     std::string FBody = "OK";
     std::string FContentType = "text/plain";
     std::string FLocation;
+    std::chrono::milliseconds FDelay { 0 };
+    bool FStopping = false;
+    std::condition_variable FStopped;
     std::vector<RecordedRequest> FRequests;
 };
 

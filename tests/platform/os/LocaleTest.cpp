@@ -104,7 +104,7 @@ protected:
             unsetenv(v);
     }
     void set(const char* name, const char* value) { setenv(name, value, 1); }
-    static constexpr const char* vars[] = { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" };
+    static constexpr const char* vars[] = { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_TIME", "LANG" };
 };
 
 TEST_F(UserLanguage, FollowsGettextsOrder)
@@ -143,6 +143,35 @@ TEST_F(UserLanguage, LocaleName)
     for (const auto& c : cases) {
         set("LANG", c.locale);
         EXPECT_EQ(os::GetUserLocaleName().toStdString(), c.name) << c.locale;
+    }
+}
+
+// The locale name is the user's default locale, the one dates are written in; the
+// interface language stays with the messages.
+TEST_F(UserLanguage, LocaleNameFollowsTheFormatsAndTheLanguageTheMessages)
+{
+    const struct {
+        const char* all;
+        const char* time;
+        const char* messages;
+        const char* lang;
+        const char* name;
+        uint16_t language;
+    } cases[] = {
+        { "", "de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", "de-DE", 1036 },
+        { "", "", "fr_FR.UTF-8", "en_GB.UTF-8", "en-GB", 1036 },
+        { "", "C", "fr_FR.UTF-8", "de_DE.UTF-8", "en-US", 1036 },
+        { "", "de_CH.UTF-8", "", "", "de-CH", 1033 },
+        { "pt_PT.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8", "pt-PT", 2070 },
+    };
+    for (const auto& c : cases) {
+        set("LC_ALL", c.all);
+        set("LC_TIME", c.time);
+        set("LC_MESSAGES", c.messages);
+        set("LANG", c.lang);
+        SCOPED_TRACE(std::string(c.all) + "/" + c.time + "/" + c.messages + "/" + c.lang);
+        EXPECT_EQ(os::GetUserLocaleName().toStdString(), c.name);
+        EXPECT_EQ(os::GetUserDefaultUILanguage(), c.language);
     }
 }
 
