@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
 #include <regex>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -107,7 +110,22 @@ struct BadFiles {
     std::function<void(ProgramE2E&, const std::string& folder)> Write;
     // What must hold after the start; the state is the window's.
     std::function<void(const State&, const std::string& folder)> Check;
+    // The start reports the file in one box under the program's name.
+    bool Reported = false;
 };
+
+// A settings file the program must leave alone: still there, of the same kind, and
+// nothing else in the folder but the camera list.
+void ExpectSettingsUntouched(const std::string& folder, fs::file_type type)
+{
+    const fs::path ini = folder + "/settings.ini";
+    EXPECT_EQ(fs::symlink_status(ini).type(), type) << "settings.ini was replaced or removed";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "list.txt", "settings.ini" }));
+}
 
 std::string RandomBytes(size_t n)
 {
@@ -144,20 +162,39 @@ const BadFiles BadFileCases[] = {
             EXPECT_NE(ReadFile(folder + "/settings.ini").find("SaveImageDirectory=/nowhere/shots"), std::string::npos);
             EXPECT_FALSE(Value(s, "cameras").empty()) << "the lines of the file are not listed";
         } },
-    { "SettingsNotUtf8",
+    { "SettingsWithABadByte",
         [](ProgramE2E&, const std::string& folder) {
-            WriteFile(folder + "/settings.ini", "[Settings]\r\nSaveImageDirectory=/tmp/\xE9t\xE9\xFF\r\n");
+            WriteFile(folder + "/settings.ini",
+                "[Settings]\r\nSaveImageDirectory=/tmp/\xFFshots\r\nPlaySoundFile=/nowhere/"
+                "b.wav\r\nLastCamera=Kept\r\n");
             WriteFile(
                 folder + "/list.txt", Bom + "alias=Kept|url=http://127.0.0.1:9/x|host=|port=|login=|password=\r\n");
         },
         [](const State& s, const std::string& folder) {
-            // The unreadable file is replaced by one holding the values written back at start.
+            // Read as it stands: the bad byte becomes a replacement character, the rest is kept.
             const std::string ini = ReadFile(folder + "/settings.ini");
             EXPECT_EQ(ini.rfind(Bom + "[Settings]\r\n", 0), 0u) << ini;
-            EXPECT_NE(ini.find("SaveImageDirectory="), std::string::npos) << ini;
-            EXPECT_EQ(ini.find('\xFF'), std::string::npos);
+            EXPECT_NE(ini.find("SaveImageDirectory=/tmp/\xEF\xBF\xBDshots\r\n"), std::string::npos) << ini;
+            EXPECT_NE(ini.find("PlaySoundFile=/nowhere/b.wav\r\n"), std::string::npos) << ini;
+            EXPECT_NE(ini.find("LastCamera=Kept\r\n"), std::string::npos) << ini;
             EXPECT_NE(Value(s, "cameras").find("Kept"), std::string::npos);
         } },
+    { "SettingsIsAFifo",
+        [](ProgramE2E&, const std::string& folder) {
+            ASSERT_EQ(::mkfifo((folder + "/settings.ini").c_str(), 0600), 0);
+        },
+        [](const State& s, const std::string& folder) {
+            ExpectSettingsUntouched(folder, fs::file_type::fifo);
+            EXPECT_FALSE(Value(s, "cameras").empty()) << "the sample cameras are not listed";
+        },
+        true },
+    { "SettingsLinksToDevNull",
+        [](ProgramE2E&, const std::string& folder) { fs::create_symlink("/dev/null", folder + "/settings.ini"); },
+        [](const State&, const std::string& folder) {
+            ExpectSettingsUntouched(folder, fs::file_type::symlink);
+            EXPECT_EQ(fs::status(folder + "/settings.ini").type(), fs::file_type::character);
+        },
+        true },
     { "ListWithTenMegabyteLine",
         [](ProgramE2E&, const std::string& folder) { WriteFile(folder + "/list.txt", HugeList); },
         [](const State& s, const std::string& folder) {
@@ -186,6 +223,16 @@ TEST_P(ProgramBadFiles, StartsAndKeepsWhatItCan)
     const BadFiles& c = BadFileCases[GetParam()];
     c.Write(*this, folders.Program());
     auto p = Start(c.Name);
+    if (c.Reported) {
+        State box = p->WaitForState([](const State& st) { return HasWindow(st, "Skerrow"); }, 30s);
+        ASSERT_TRUE(HasWindow(box, "Skerrow")) << "the file was not reported\n" << p->Log();
+        display.Screenshot(ShotPath(std::string("badfiles-") + c.Name + "-box"));
+        p->Command("answer OK");
+        // Said once: a change of a setting afterwards opens no box.
+        p->Command("check AppForm.CheckBox2 on");
+        box = p->WaitForState([](const State& st) { return Value(st, "windows") == MainTitle; }, 30s);
+        EXPECT_EQ(Value(box, "windows"), MainTitle);
+    }
     const State s = p->Query();
     ASSERT_FALSE(s.empty()) << "the program does not answer\n" << p->Log();
     EXPECT_EQ(Value(s, "windows"), MainTitle) << "another window is open (an error box?)";
