@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <exception>
 #include <sys/stat.h>
 
 std::unique_ptr<TSettingsIni> SettingsIni;
@@ -157,4 +158,17 @@ void TSettingsIni::UpdateFile() const
     } catch (const os::EFileError& e) {
         throw ESettingsError(e.what());
     }
+}
+
+void TSettingsIni::UpdateFileThen(const std::function<void()>& work) const
+{
+    std::exception_ptr failed;
+    try {
+        UpdateFile();
+    } catch (const ESettingsError&) {
+        failed = std::current_exception();
+    }
+    work();
+    if (failed)
+        std::rethrow_exception(failed);
 }

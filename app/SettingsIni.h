@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     // Replaces the file on disk atomically with the whole content (detached settings:
     // does nothing). Raises ESettingsError.
     void UpdateFile() const;
+    // UpdateFile, then work whatever the write did: a full disk never stops what the
+    // setting was changed for. A failed write raises once work has run (a failure of
+    // work raises in its place).
+    void UpdateFileThen(const std::function<void()>& work) const;
 
     // A switch is on only when its stored value is exactly "ON".
     bool ReadSwitch(const QString& section, const QString& key) const;

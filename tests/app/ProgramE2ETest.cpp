@@ -3,6 +3,7 @@
 // screenshots/e2e folder and their paths are printed.
 
 #include "tests/support/E2EHarness.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -536,6 +537,59 @@ TEST_F(ProgramWithCamera, SecondCameraIsChosenWithItsStatusTextsAndRememberedAft
     auto again = StartPlaying("choice-again");
     EXPECT_EQ(Value(again->Query(), "camera"), "Bright");
     Exit(*again);
+}
+
+// A disk that takes no more bytes (the kernel's file size limit, set for the program
+// alone, stands in for it): every write of the settings fails and is reported in the
+// error box, yet the stored camera plays at start and a new choice plays the new camera.
+TEST_F(ProgramWithCamera, OnAFullDiskTheChosenCameraStillPlays)
+{
+    SceneCamera bright(folders.Root + "/bright.log");
+    ASSERT_TRUE(bright.Control("w=320&h=240&size=0&bg=220"));
+    WriteList({ CameraLine("Scene", camera->Url()), CameraLine("Bright", bright.Url()) });
+    // Empty paths restore nothing, so the first write is the start sequence's; the
+    // padding makes every write longer than the limit.
+    const std::string ini = Bom
+        + "[Settings]\r\nSaveImageDirectory=\r\nPlaySoundFile=\r\nLastCamera=Scene\r\n\r\n[Padding]\r\nText="
+        + std::string(16384, 'p') + "\r\n\r\n";
+    WriteFile(DataFile("settings.ini"), ini);
+
+    std::unique_ptr<Program> p;
+    {
+        const testenv::TFileSizeLimit full(8192);
+        ASSERT_TRUE(full.Active());
+        // The sound output would fill the disk too.
+        p = std::make_unique<Program>(
+            display, folders, "fulldisk", std::vector<std::string> { "SDL_AUDIODRIVER=dummy" });
+    }
+    const auto boxOpen = [](const State& st) { return HasWindow(st, "Skerrow"); };
+    State s = p->WaitForState([&](const State& st) { return boxOpen(st) && Value(st, "status") == "Playing"; }, 60s);
+    ASSERT_TRUE(boxOpen(s)) << "the failed write was not reported\n" << p->Log();
+    EXPECT_EQ(Value(s, "status"), "Playing") << "history: " << Value(s, "history") << "\n" << p->Log();
+    EXPECT_EQ(Value(s, "camera"), "Scene");
+    display.Screenshot(ShotPath("fulldisk-start"));
+    p->Command("answer OK");
+    s = p->WaitForState([&](const State& st) { return !boxOpen(st); }, 30s);
+    ASSERT_FALSE(boxOpen(s));
+
+    const size_t before = SplitTabs(Value(s, "history")).size();
+    p->Command("choose AppForm.cmbCameras 1");
+    s = p->WaitForState(
+        [&](const State& st) {
+            return boxOpen(st) && SplitTabs(Value(st, "history")).size() > before && Value(st, "status") == "Playing";
+        },
+        30s);
+    EXPECT_TRUE(boxOpen(s)) << "the failed write was not reported";
+    EXPECT_EQ(Value(s, "camera"), "Bright");
+    EXPECT_EQ(Value(s, "status"), "Playing") << "history: " << Value(s, "history");
+    p->Command("answer OK");
+    s = p->WaitForState([&](const State& st) { return !boxOpen(st); }, 30s);
+    const QRect picture = PictureOnScreen(s);
+    const QImage shot = WaitForScreen(
+        display, "fulldisk-bright", [&](const QImage& img) { return qGray(img.pixel(picture.center())) > 190; });
+    EXPECT_GT(qGray(shot.pixel(picture.center())), 190) << "the view does not show the chosen camera";
+    Exit(*p);
+    EXPECT_TRUE(ReadFile(DataFile("settings.ini")) == ini) << "the settings file was changed";
 }
 
 TEST_F(ProgramWithCamera, ClosingDuringAStreamEndsTheProgramWithEverySettingStored)
