@@ -3,9 +3,11 @@
 #include "platform/os/DataFile.h"
 #include "platform/rtl/TextLines.h"
 
-#include <QStringDecoder>
+#include <QFile>
 
 #include <cerrno>
+#include <exception>
+#include <sys/stat.h>
 
 std::unique_ptr<TSettingsIni> SettingsIni;
 
@@ -28,13 +30,16 @@ TSettingsIni::TSettingsIni(const QString& fileName)
     } catch (const os::EFileError& e) {
         if (e.Code() == ENOENT)
             return;
+        // Told by what stands there, since a FIFO without read permission fails to open.
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw ESettingsNotAFile(describe(fileName, QStringLiteral("not a regular file")));
         throw ESettingsError(e.what());
     }
 
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw ESettingsError(describe(fileName, QStringLiteral("not a valid UTF-8 text")));
+    // A stray byte costs one character, not the whole file.
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     Parse(text);
@@ -44,6 +49,13 @@ std::unique_ptr<TSettingsIni> TSettingsIni::CreateEmpty(const QString& fileName)
 {
     std::unique_ptr<TSettingsIni> ini(new TSettingsIni());
     ini->FFileName = fileName;
+    return ini;
+}
+
+std::unique_ptr<TSettingsIni> TSettingsIni::CreateDetached(const QString& fileName)
+{
+    std::unique_ptr<TSettingsIni> ini = CreateEmpty(fileName);
+    ini->FDetached = true;
     return ini;
 }
 
@@ -139,9 +151,24 @@ QByteArray TSettingsIni::Serialize() const
 
 void TSettingsIni::UpdateFile() const
 {
+    if (FDetached)
+        return;
     try {
         os::ReplaceFile(FFileName, Serialize(), os::TFileAccess::Shared);
     } catch (const os::EFileError& e) {
         throw ESettingsError(e.what());
     }
+}
+
+void TSettingsIni::UpdateFileThen(const std::function<void()>& work) const
+{
+    std::exception_ptr failed;
+    try {
+        UpdateFile();
+    } catch (const ESettingsError&) {
+        failed = std::current_exception();
+    }
+    work();
+    if (failed)
+        std::rethrow_exception(failed);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -19,22 +20,38 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Something other than a regular file stands at the name (a FIFO, a device, a folder, a
+// link to one of them): it is the user's, and the settings are never written to it.
+class ESettingsNotAFile : public ESettingsError
+{
+public:
+    using ESettingsError::ESettingsError;
+};
+
 class TSettingsIni
 {
 public:
-    // Reads the file; a missing file gives empty settings. Raises ESettingsError when the
-    // file exists but cannot be read or is not valid UTF-8.
+    // Reads the file as UTF-8, a bad byte as a replacement character; a missing file
+    // gives empty settings. Raises ESettingsNotAFile when what stands at the name is not
+    // a regular file, ESettingsError when a regular file cannot be read.
     explicit TSettingsIni(const QString& fileName);
     // Empty settings bound to the file name, without reading anything.
     static std::unique_ptr<TSettingsIni> CreateEmpty(const QString& fileName);
+    // Empty settings that are never written: UpdateFile leaves the file alone.
+    static std::unique_ptr<TSettingsIni> CreateDetached(const QString& fileName);
 
     const QString& FileName() const { return FFileName; }
 
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
     // Sets the value in memory; UpdateFile writes it to disk.
     void WriteString(const QString& section, const QString& key, const QString& value);
-    // Replaces the file on disk atomically with the whole content. Raises ESettingsError.
+    // Replaces the file on disk atomically with the whole content (detached settings:
+    // does nothing). Raises ESettingsError.
     void UpdateFile() const;
+    // UpdateFile, then work whatever the write did: a full disk never stops what the
+    // setting was changed for. A failed write raises once work has run (a failure of
+    // work raises in its place).
+    void UpdateFileThen(const std::function<void()>& work) const;
 
     // A switch is on only when its stored value is exactly "ON".
     bool ReadSwitch(const QString& section, const QString& key) const;
@@ -64,6 +81,7 @@ private:
     static TEntry& EntryFor(TSection& section, const QString& key, bool& added);
 
     QString FFileName;
+    bool FDetached = false;
     std::vector<TSection> FSections;
     QHash<QString, size_t> FSectionIndex;
 };

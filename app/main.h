@@ -186,6 +186,8 @@ private:
     void SaveAlarmSnapshot();
     bool FSaveFailureReported = false;
     bool FSaveFailureBoxOpen = false;
+    // "Save Image:" creates the folder of the edit at once; failures in its own boxes.
+    void CreateSnapshotFolder();
 
     // The start sequence's bindings of the camera and the controller.
     void BindCameraToController();

@@ -48,8 +48,11 @@ void TAppForm::CheckBox1Click(QObject*)
     if (CheckBox1->isChecked())
         FSaveFailureReported = false;
     SettingsIni->WriteSwitch(SettingsSection, "SaveImage", CheckBox1->isChecked());
-    SettingsIni->UpdateFile();
+    SettingsIni->UpdateFileThen([this] { CreateSnapshotFolder(); });
+}
 
+void TAppForm::CreateSnapshotFolder()
+{
     const QString folder = EditSave->text();
     if (folder.isEmpty()) {
         ui::MessageBox(

@@ -12,6 +12,23 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <sys/stat.h>
+
+namespace
+{
+
+// A special file put in a data file's place (a FIFO, a link to a device) is the user's.
+void removeDataFile(const QString& path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return;
+    QFile::remove(path);
+}
+
+} // namespace
+
 QString HelpSlug(const QString& Product)
 {
     return rtl::LowerAscii(Product).replace(u' ', u'-');
@@ -32,8 +49,8 @@ void TAppForm::ResettoDefaults1Click(QObject*)
     if (answer != ModalResult::Yes)
         return;
 
-    QFile::remove(AppDataPath + QStringLiteral("list.txt"));
-    QFile::remove(AppDataPath + QStringLiteral("settings.ini"));
+    removeDataFile(AppDataPath + QStringLiteral("list.txt"));
+    removeDataFile(AppDataPath + QStringLiteral("settings.ini"));
     QCoreApplication::processEvents();
     ui::StartProgram(QCoreApplication::applicationFilePath(), {});
 

@@ -68,6 +68,5 @@ void TAppForm::UnbindController()
 void TAppForm::cmbCamerasChange(QObject*)
 {
     SettingsIni->WriteString(SettingsSection, LastCameraKey, cmbCameras->currentText());
-    SettingsIni->UpdateFile();
-    CamListLoader->Select(cmbCameras->currentIndex(), RVCamera1);
+    SettingsIni->UpdateFileThen([this] { CamListLoader->Select(cmbCameras->currentIndex(), RVCamera1); });
 }

@@ -74,6 +74,20 @@ void TAppForm::OpenSettings()
     const QString fileName = AppDataPath + QStringLiteral("settings.ini");
     try {
         SettingsIni = std::make_unique<TSettingsIni>(fileName);
+    } catch (const ESettingsNotAFile&) {
+        // The user put it there: it is neither removed nor written, and the run keeps its
+        // settings in memory. Said once, after start-up, so the camera starts meanwhile.
+        SettingsIni = TSettingsIni::CreateDetached(fileName);
+        QMetaObject::invokeMethod(
+            this,
+            [this, fileName] {
+                ui::MessageBox(this,
+                    QStringLiteral("\"%1\" is not a regular file. The program runs on its default settings and "
+                                   "stores no change of them.")
+                        .arg(fileName),
+                    QApplication::applicationName(), QMessageBox::Warning);
+            },
+            Qt::QueuedConnection);
     } catch (const std::exception&) {
         // An unreadable file is replaced: the defaults are written back in its place.
         QFile::remove(fileName);

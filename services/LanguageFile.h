@@ -9,6 +9,11 @@
 
 #include <optional>
 
+// The most that is read of a language file or of "LanguageCodes.csv"; a bigger file is
+// refused as unreadable. The program looks up some forty short texts, under 16 KB in any
+// script with comments, and a window shows credits of this size in well under a second.
+inline constexpr qint64 LanguageFileLimit = 64 * 1024;
+
 // A language file's lines: strict UTF-8 (a leading byte-order mark skipped), lines
 // ending at CR LF, LF or CR. nullopt when the bytes are not valid UTF-8.
 std::optional<QStringList> DecodeLanguageFile(const QByteArray& bytes);

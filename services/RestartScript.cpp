@@ -37,7 +37,8 @@ QByteArray RestartScriptText(const QString& ProgramFile)
 QString WriteRestartScript(const QDir& DataFolder, const QString& ProgramFile)
 {
     QString path = DataFolder.filePath(RestartScriptName);
-    // Owner-only: the data folder may be shared, and the script is run as it stands.
-    os::ReplaceFile(path, RestartScriptText(ProgramFile), os::TFileAccess::OwnerOnly);
+    // Owner-only: the data folder may be shared, and the script is run as it stands. A
+    // link at its name is replaced, never written through to a file elsewhere.
+    os::ReplaceFile(path, RestartScriptText(ProgramFile), os::TFileAccess::OwnerOnly, os::TLinkRule::Replace);
     return path;
 }

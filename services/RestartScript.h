@@ -13,7 +13,7 @@ inline const QString RestartScriptName = QStringLiteral("start.sh");
 // one-second wait, and ProgramFile quoted for the shell.
 QByteArray RestartScriptText(const QString& ProgramFile);
 
-// Writes the script into the data folder, replacing any old one in a single step,
-// readable and writable by the owner only. Returns its path; raises std::runtime_error
-// with the system's reason when it cannot be written.
+// Writes the script into the data folder, replacing in a single step whatever stands at
+// its name (a link itself, not the file it names), readable and writable by the owner only. Returns its path; raises
+// std::runtime_error with the system's reason when it cannot be written.
 QString WriteRestartScript(const QDir& DataFolder, const QString& ProgramFile);

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <exception>
 #include <utility>
+#include <vector>
 
 QPointer<TTranslateForm> TranslateForm;
 QString InitialLanguage;
@@ -106,12 +107,32 @@ QFont tahoma(int pixels)
 }
 
 // The combo keeps its items sorted, ignoring case; an equal item goes after the others.
-void addSorted(QComboBox* combo, const QString& text)
+// Sorted once and added at once: inserting one by one takes seconds for thousands of files.
+void addSorted(QComboBox* combo, const QStringList& texts)
 {
-    int at = 0;
-    while (at < combo->count() && QString::compare(combo->itemText(at), text, Qt::CaseInsensitive) <= 0)
-        ++at;
-    combo->insertItem(at, text);
+    struct TItem {
+        QString Text;
+        bool Selected;
+    };
+    std::vector<TItem> items;
+    items.reserve(size_t(combo->count() + texts.size()));
+    for (int i = 0; i < combo->count(); ++i)
+        items.push_back({ combo->itemText(i), i == combo->currentIndex() });
+    for (const QString& text : texts)
+        items.push_back({ text, false });
+    std::stable_sort(items.begin(), items.end(),
+        [](const TItem& a, const TItem& b) { return QString::compare(a.Text, b.Text, Qt::CaseInsensitive) < 0; });
+    QStringList sorted;
+    sorted.reserve(qsizetype(items.size()));
+    int selected = -1;
+    for (const TItem& item : items) {
+        if (item.Selected)
+            selected = int(sorted.size());
+        sorted << item.Text;
+    }
+    combo->clear();
+    combo->addItems(sorted);
+    combo->setCurrentIndex(selected);
 }
 
 } // namespace
@@ -243,8 +264,11 @@ void TTranslateForm::FormCreate(QObject*)
     Label2->adjustSize();
 
     // The selected "English" stays selected while items are inserted before it.
+    QStringList names;
+    names.reserve(LanguageFileList.size());
     for (const QString& file : LanguageFileList)
-        addSorted(ComboBox1, LanguageNameOfFile(file));
+        names << LanguageNameOfFile(file);
+    addSorted(ComboBox1, names);
     if (!LanguageName.isEmpty()) {
         const int at = ComboBox1->findText(LanguageName, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (at >= 0)

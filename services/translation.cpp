@@ -29,7 +29,7 @@ const QString LanguageSuffix = QStringLiteral(".lang.txt");
 QStringList readCodeTable(const QString& path)
 {
     try {
-        return DecodeCodeTable(os::ReadDataFile(path));
+        return DecodeCodeTable(os::ReadDataFile(path, LanguageFileLimit));
     } catch (const os::EFileError&) {
         return {};
     }
@@ -56,7 +56,7 @@ QString chooseByUserLanguage()
 
 QStringList ReadLanguageFile(const QString& path)
 {
-    if (auto lines = DecodeLanguageFile(os::ReadDataFile(path)))
+    if (auto lines = DecodeLanguageFile(os::ReadDataFile(path, LanguageFileLimit)))
         return *lines;
     throw std::runtime_error(QString("The file \"%1\" is not valid UTF-8 text.").arg(path).toStdString());
 }

@@ -222,24 +222,26 @@ QByteArray ReadDataFile(const QString& path, qint64 limit)
     return bytes;
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes, TFileAccess access)
+void ReplaceFile(const QString& path, const QByteArray& bytes, TFileAccess access, TLinkRule links)
 {
-    const QByteArray target = resolvedTarget(path);
+    const bool follow = links == TLinkRule::Follow;
+    const QByteArray target = follow ? resolvedTarget(path) : QFile::encodeName(path);
     struct stat old {
     };
-    const bool exists = ::stat(target.constData(), &old) == 0;
+    const bool exists = (follow ? ::stat(target.constData(), &old) : ::lstat(target.constData(), &old)) == 0;
     if (!exists && errno != ENOENT)
         fail("create", path, errno);
     if (exists && S_ISDIR(old.st_mode))
         fail("write", path, EISDIR);
-    if (exists && !S_ISREG(old.st_mode))
+    if (exists && follow && !S_ISREG(old.st_mode))
         fail("write", path, EINVAL, notRegular);
-    if (exists && !mayWrite(target, old))
+    const bool regular = exists && S_ISREG(old.st_mode);
+    if (regular && !mayWrite(target, old))
         fail("write", path, EACCES);
 
     TTemporary temporary(path, target, createMode(access));
     // A shared file keeps the permissions the user gave it; a private one is always 0600.
-    const bool keepMode = access == TFileAccess::Shared && exists;
+    const bool keepMode = access == TFileAccess::Shared && regular;
     temporary.Fill(path, bytes, access == TFileAccess::OwnerOnly ? 0600 : (old.st_mode & 07777),
         access == TFileAccess::OwnerOnly || keepMode);
     if (::rename(temporary.Name().constData(), target.constData()) != 0)

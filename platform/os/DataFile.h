@@ -44,11 +44,16 @@ enum class TFileAccess {
     Shared, // 0666 less the umask, or the mode of the file it replaces
 };
 
-// Replaces the file at path with bytes (creating it when there is none). A symbolic
-// link is followed, so the file it names is replaced. Refuses, leaving everything as
-// it was, a path that is not a regular file and a file the user may not write (by its
-// permission bits, even for the superuser). Raises EFileError.
-void ReplaceFile(const QString& path, const QByteArray& bytes, TFileAccess access);
+enum class TLinkRule {
+    Follow, // a link is followed: the file it names is replaced; a special file is refused
+    Replace, // whatever stands at the name but a folder is replaced itself, a link included
+};
+
+// Replaces the file at path with bytes (creating it when there is none). Refuses,
+// leaving everything as it was, a path that is not a regular file (as the rule says)
+// and a regular file the user may not write (by its permission bits, even for the
+// superuser). Raises EFileError.
+void ReplaceFile(const QString& path, const QByteArray& bytes, TFileAccess access, TLinkRule links = TLinkRule::Follow);
 
 // Puts bytes at path only when no file is there yet, in one step: two processes doing
 // this at once agree on one content and nobody sees half of it. False when a file was

@@ -402,4 +402,24 @@ TEST_F(AlarmActionsTest, AFullDiskLeavesTheSettingsFileAsItWas)
     EXPECT_EQ(testenv::TFolders::Read(file), old);
 }
 
+// On a full disk ticking "Save Image:" still creates its folder; the failed write is
+// reported after it, in one box.
+TEST_F(AlarmActionsTest, OnAFullDiskSaveImageStillCreatesItsFolder)
+{
+    const QString shots = Folders.Desktop() + "/shots";
+    testenv::TFolders::Write(Folders.Program() + "/settings.ini",
+        "\xEF\xBB\xBF[Settings]\r\nSaveImageDirectory=" + shots.toUtf8()
+            + "\r\n\r\n[Padding]\r\nText=" + QByteArray(9000, 'p') + "\r\n\r\n");
+    auto limit = std::make_unique<testenv::TFileSizeLimit>(8192);
+    ASSERT_TRUE(limit->Active());
+    testenv::TDialogRecorder dialogs;
+    Create();
+    const size_t atStart = dialogs.Requests.size();
+    Form->CheckBox1->click();
+    limit.reset();
+    EXPECT_TRUE(QFileInfo(shots).isDir()) << "the folder was not created";
+    ASSERT_EQ(dialogs.Requests.size(), atStart + 1);
+    EXPECT_TRUE(dialogs.Requests.back().Text.contains("settings.ini")) << dialogs.Requests.back().Text.toStdString();
+}
+
 } // namespace

@@ -32,9 +32,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
 #include <limits>
+#include <linux/fs.h>
 #include <memory>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -99,17 +104,76 @@ TEST_F(MainWindowTest, StoredSwitchesAreOnOnlyWhenExactlyOn)
     }
 }
 
-TEST_F(MainWindowTest, SettingsFileThatIsNotUtf8IsReplaced)
+// A file that can be read is read: a bad byte costs one character, the rest is kept.
+// One that cannot be read (over the bound) is started anew, as a missing file would be.
+TEST_F(MainWindowTest, SettingsFileWithABadByteKeepsItsValuesAndAnUnreadableOneStartsAnew)
 {
     StoreSettings("[Settings]\r\nLastCamera=K\xFC"
-                  "che\r\nSaveImage=ON\r\n");
+                  "che\r\nPlaySound=ON\r\nPlaySoundFile=/sounds/bell.wav\r\n");
+    {
+        testenv::TDialogRecorder dialogs;
+        auto form = Create();
+        EXPECT_TRUE(form->CheckBox2->isChecked());
+        EXPECT_EQ(form->EditSound->text(), "/sounds/bell.wav");
+        const TSettingsIni written(ProgramIni());
+        EXPECT_EQ(written.ReadString("Settings", "LastCamera", "absent"), u"K\uFFFDche");
+        EXPECT_EQ(written.ReadString("Settings", "SaveImageDirectory", ""), SaveImageDir);
+        EXPECT_TRUE(dialogs.Requests.empty());
+    }
+
+    StoreSettings("[Settings]\r\nPlaySound=ON\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(ProgramIni()).constData(), 17 * 1024 * 1024), 0);
     testenv::TDialogRecorder dialogs;
     auto form = Create();
-    EXPECT_FALSE(form->CheckBox1->isChecked());
-    const TSettingsIni written(ProgramIni());
-    EXPECT_EQ(written.ReadString("Settings", "LastCamera", "absent"), "absent");
-    EXPECT_EQ(written.ReadString("Settings", "SaveImageDirectory", ""), SaveImageDir);
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+    EXPECT_EQ(QFileInfo(ProgramIni()).size(), TSettingsIni(ProgramIni()).Serialize().size());
+    EXPECT_EQ(TSettingsIni(ProgramIni()).ReadString("Settings", "PlaySoundFile", ""), DefaultAlarmFile);
     EXPECT_TRUE(dialogs.Requests.empty());
+}
+
+// What is not a regular file in the settings file's place is the user's: never removed
+// nor written through, the run goes on its defaults, and one box says so.
+TEST_F(MainWindowTest, SpecialFileInPlaceOfTheSettingsIsLeftAloneAndReportedOnce)
+{
+    struct Case {
+        const char* What;
+        std::function<bool()> Place;
+        mode_t Type;
+    };
+    const QByteArray ini = QFile::encodeName(ProgramIni());
+    const Case cases[] = {
+        { "a FIFO", [&] { return ::mkfifo(ini.constData(), 0600) == 0; }, S_IFIFO },
+        { "a link to /dev/null", [&] { return ::symlink("/dev/null", ini.constData()) == 0; }, S_IFLNK },
+        { "a folder", [&] { return QDir(Folders.Program()).mkpath("settings.ini/keep"); }, S_IFDIR },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.Place()) << c.What;
+        testenv::TDialogRecorder dialogs;
+        auto form = Create();
+        EXPECT_TRUE(dialogs.Requests.empty()) << c.What << ": the box holds up the start";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->EditSave->text(), SaveImageDir) << c.What;
+        EXPECT_TRUE(QFileInfo::exists(Folders.Program() + "/list.txt")) << c.What;
+        form->CheckBox2->setChecked(true);
+        form->EditSound->setText("/sounds/other.wav");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.Requests.size(), 1u) << c.What;
+        EXPECT_EQ(dialogs.Requests[0].Caption, "Skerrow");
+        EXPECT_EQ(dialogs.Requests[0].Icon, QMessageBox::Warning);
+        EXPECT_TRUE(dialogs.Requests[0].Text.contains(ProgramIni())) << dialogs.Requests[0].Text.toStdString();
+
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(ini.constData(), &st), 0) << c.What;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.Type) << c.What;
+        EXPECT_EQ(
+            QDir(Folders.Program()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList { "list.txt", "settings.ini" }))
+            << c.What;
+        form.reset();
+        QDir(ProgramIni()).removeRecursively();
+        QFile::remove(ProgramIni());
+    }
 }
 
 TEST_F(MainWindowTest, ChkTmpInProgramFolderMovesDataToPerUserFolder)
@@ -181,19 +245,39 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenShowTheErrorBoxAndTheControlKe
     EXPECT_TRUE(form->CheckBox2->isChecked());
 }
 
+// A plain file that can neither be read (over the bound) nor removed (immutable): each
+// write of a restored value fails in its own error box, and the later steps still run.
 TEST_F(MainWindowTest, SettingsFileThatCanNeitherBeReadNorReplacedStillLetsStartUpFinish)
 {
-    QDir(Folders.Program()).mkpath("settings.ini/keep");
-    testenv::TDialogRecorder dialogs;
-    auto form = Create();
-    // Each write of a restored value fails in its own error box; the later steps still run.
-    ASSERT_EQ(dialogs.Requests.size(), 2u);
-    for (const ui::DialogRequest& r : dialogs.Requests) {
+    StoreSettings("[Settings]\r\n");
+    const QByteArray ini = QFile::encodeName(ProgramIni());
+    ASSERT_EQ(::truncate(ini.constData(), 17 * 1024 * 1024), 0);
+    const auto setImmutable = [&](bool on) {
+        const int fd = ::open(ini.constData(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    if (!setImmutable(true))
+        GTEST_SKIP() << "no immutable files here (the superuser on a file system that has them)";
+    std::vector<ui::DialogRequest> requests;
+    {
+        testenv::TDialogRecorder dialogs;
+        auto form = Create();
+        requests = dialogs.Requests;
+        EXPECT_EQ(form->EditSave->text(), SaveImageDir);
+        EXPECT_TRUE(QFileInfo::exists(Folders.Program() + "/list.txt"));
+    }
+    setImmutable(false);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const ui::DialogRequest& r : requests) {
         EXPECT_EQ(r.Caption, "Skerrow");
         EXPECT_TRUE(r.Text.contains("settings.ini")) << r.Text.toStdString();
     }
-    EXPECT_EQ(form->EditSave->text(), SaveImageDir);
-    EXPECT_TRUE(QFileInfo::exists(Folders.Program() + "/list.txt"));
 }
 
 TEST_F(MainWindowTest, UnreadableLanguageAndMissingAudioAreReportedAndTheCameraListStillLoads)

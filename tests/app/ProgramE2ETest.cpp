@@ -3,14 +3,18 @@
 // screenshots/e2e folder and their paths are printed.
 
 #include "tests/support/E2EHarness.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
 #include <regex>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -107,7 +111,22 @@ struct BadFiles {
     std::function<void(ProgramE2E&, const std::string& folder)> Write;
     // What must hold after the start; the state is the window's.
     std::function<void(const State&, const std::string& folder)> Check;
+    // The start reports the file in one box under the program's name.
+    bool Reported = false;
 };
+
+// A settings file the program must leave alone: still there, of the same kind, and
+// nothing else in the folder but the camera list.
+void ExpectSettingsUntouched(const std::string& folder, fs::file_type type)
+{
+    const fs::path ini = folder + "/settings.ini";
+    EXPECT_EQ(fs::symlink_status(ini).type(), type) << "settings.ini was replaced or removed";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "list.txt", "settings.ini" }));
+}
 
 std::string RandomBytes(size_t n)
 {
@@ -144,20 +163,39 @@ const BadFiles BadFileCases[] = {
             EXPECT_NE(ReadFile(folder + "/settings.ini").find("SaveImageDirectory=/nowhere/shots"), std::string::npos);
             EXPECT_FALSE(Value(s, "cameras").empty()) << "the lines of the file are not listed";
         } },
-    { "SettingsNotUtf8",
+    { "SettingsWithABadByte",
         [](ProgramE2E&, const std::string& folder) {
-            WriteFile(folder + "/settings.ini", "[Settings]\r\nSaveImageDirectory=/tmp/\xE9t\xE9\xFF\r\n");
+            WriteFile(folder + "/settings.ini",
+                "[Settings]\r\nSaveImageDirectory=/tmp/\xFFshots\r\nPlaySoundFile=/nowhere/"
+                "b.wav\r\nLastCamera=Kept\r\n");
             WriteFile(
                 folder + "/list.txt", Bom + "alias=Kept|url=http://127.0.0.1:9/x|host=|port=|login=|password=\r\n");
         },
         [](const State& s, const std::string& folder) {
-            // The unreadable file is replaced by one holding the values written back at start.
+            // Read as it stands: the bad byte becomes a replacement character, the rest is kept.
             const std::string ini = ReadFile(folder + "/settings.ini");
             EXPECT_EQ(ini.rfind(Bom + "[Settings]\r\n", 0), 0u) << ini;
-            EXPECT_NE(ini.find("SaveImageDirectory="), std::string::npos) << ini;
-            EXPECT_EQ(ini.find('\xFF'), std::string::npos);
+            EXPECT_NE(ini.find("SaveImageDirectory=/tmp/\xEF\xBF\xBDshots\r\n"), std::string::npos) << ini;
+            EXPECT_NE(ini.find("PlaySoundFile=/nowhere/b.wav\r\n"), std::string::npos) << ini;
+            EXPECT_NE(ini.find("LastCamera=Kept\r\n"), std::string::npos) << ini;
             EXPECT_NE(Value(s, "cameras").find("Kept"), std::string::npos);
         } },
+    { "SettingsIsAFifo",
+        [](ProgramE2E&, const std::string& folder) {
+            ASSERT_EQ(::mkfifo((folder + "/settings.ini").c_str(), 0600), 0);
+        },
+        [](const State& s, const std::string& folder) {
+            ExpectSettingsUntouched(folder, fs::file_type::fifo);
+            EXPECT_FALSE(Value(s, "cameras").empty()) << "the sample cameras are not listed";
+        },
+        true },
+    { "SettingsLinksToDevNull",
+        [](ProgramE2E&, const std::string& folder) { fs::create_symlink("/dev/null", folder + "/settings.ini"); },
+        [](const State&, const std::string& folder) {
+            ExpectSettingsUntouched(folder, fs::file_type::symlink);
+            EXPECT_EQ(fs::status(folder + "/settings.ini").type(), fs::file_type::character);
+        },
+        true },
     { "ListWithTenMegabyteLine",
         [](ProgramE2E&, const std::string& folder) { WriteFile(folder + "/list.txt", HugeList); },
         [](const State& s, const std::string& folder) {
@@ -186,6 +224,16 @@ TEST_P(ProgramBadFiles, StartsAndKeepsWhatItCan)
     const BadFiles& c = BadFileCases[GetParam()];
     c.Write(*this, folders.Program());
     auto p = Start(c.Name);
+    if (c.Reported) {
+        State box = p->WaitForState([](const State& st) { return HasWindow(st, "Skerrow"); }, 30s);
+        ASSERT_TRUE(HasWindow(box, "Skerrow")) << "the file was not reported\n" << p->Log();
+        display.Screenshot(ShotPath(std::string("badfiles-") + c.Name + "-box"));
+        p->Command("answer OK");
+        // Said once: a change of a setting afterwards opens no box.
+        p->Command("check AppForm.CheckBox2 on");
+        box = p->WaitForState([](const State& st) { return Value(st, "windows") == MainTitle; }, 30s);
+        EXPECT_EQ(Value(box, "windows"), MainTitle);
+    }
     const State s = p->Query();
     ASSERT_FALSE(s.empty()) << "the program does not answer\n" << p->Log();
     EXPECT_EQ(Value(s, "windows"), MainTitle) << "another window is open (an error box?)";
@@ -489,6 +537,59 @@ TEST_F(ProgramWithCamera, SecondCameraIsChosenWithItsStatusTextsAndRememberedAft
     auto again = StartPlaying("choice-again");
     EXPECT_EQ(Value(again->Query(), "camera"), "Bright");
     Exit(*again);
+}
+
+// A disk that takes no more bytes (the kernel's file size limit, set for the program
+// alone, stands in for it): every write of the settings fails and is reported in the
+// error box, yet the stored camera plays at start and a new choice plays the new camera.
+TEST_F(ProgramWithCamera, OnAFullDiskTheChosenCameraStillPlays)
+{
+    SceneCamera bright(folders.Root + "/bright.log");
+    ASSERT_TRUE(bright.Control("w=320&h=240&size=0&bg=220"));
+    WriteList({ CameraLine("Scene", camera->Url()), CameraLine("Bright", bright.Url()) });
+    // Empty paths restore nothing, so the first write is the start sequence's; the
+    // padding makes every write longer than the limit.
+    const std::string ini = Bom
+        + "[Settings]\r\nSaveImageDirectory=\r\nPlaySoundFile=\r\nLastCamera=Scene\r\n\r\n[Padding]\r\nText="
+        + std::string(16384, 'p') + "\r\n\r\n";
+    WriteFile(DataFile("settings.ini"), ini);
+
+    std::unique_ptr<Program> p;
+    {
+        const testenv::TFileSizeLimit full(8192);
+        ASSERT_TRUE(full.Active());
+        // The sound output would fill the disk too.
+        p = std::make_unique<Program>(
+            display, folders, "fulldisk", std::vector<std::string> { "SDL_AUDIODRIVER=dummy" });
+    }
+    const auto boxOpen = [](const State& st) { return HasWindow(st, "Skerrow"); };
+    State s = p->WaitForState([&](const State& st) { return boxOpen(st) && Value(st, "status") == "Playing"; }, 60s);
+    ASSERT_TRUE(boxOpen(s)) << "the failed write was not reported\n" << p->Log();
+    EXPECT_EQ(Value(s, "status"), "Playing") << "history: " << Value(s, "history") << "\n" << p->Log();
+    EXPECT_EQ(Value(s, "camera"), "Scene");
+    display.Screenshot(ShotPath("fulldisk-start"));
+    p->Command("answer OK");
+    s = p->WaitForState([&](const State& st) { return !boxOpen(st); }, 30s);
+    ASSERT_FALSE(boxOpen(s));
+
+    const size_t before = SplitTabs(Value(s, "history")).size();
+    p->Command("choose AppForm.cmbCameras 1");
+    s = p->WaitForState(
+        [&](const State& st) {
+            return boxOpen(st) && SplitTabs(Value(st, "history")).size() > before && Value(st, "status") == "Playing";
+        },
+        30s);
+    EXPECT_TRUE(boxOpen(s)) << "the failed write was not reported";
+    EXPECT_EQ(Value(s, "camera"), "Bright");
+    EXPECT_EQ(Value(s, "status"), "Playing") << "history: " << Value(s, "history");
+    p->Command("answer OK");
+    s = p->WaitForState([&](const State& st) { return !boxOpen(st); }, 30s);
+    const QRect picture = PictureOnScreen(s);
+    const QImage shot = WaitForScreen(
+        display, "fulldisk-bright", [&](const QImage& img) { return qGray(img.pixel(picture.center())) > 190; });
+    EXPECT_GT(qGray(shot.pixel(picture.center())), 190) << "the view does not show the chosen camera";
+    Exit(*p);
+    EXPECT_TRUE(ReadFile(DataFile("settings.ini")) == ini) << "the settings file was changed";
 }
 
 TEST_F(ProgramWithCamera, ClosingDuringAStreamEndsTheProgramWithEverySettingStored)

@@ -75,16 +75,19 @@ TEST_F(SettingsIniTest, OnlyExactlyOnIsOn)
     }
 }
 
-TEST_F(SettingsIniTest, MissingFileIsEmptyAndBadFilesRaise)
+// A file that is not valid UTF-8 is read all the same: each bad byte becomes a
+// replacement character and every other value is kept.
+TEST_F(SettingsIniTest, MissingFileIsEmptyAndBadBytesAreReplaced)
 {
     EXPECT_EQ(TSettingsIni(Path()).ReadString("Settings", "SaveImage", "none"), "none");
 
-    testenv::TFolders::Write(Path(), "[Settings]\r\nSaveImageDirectory=C:\\Bilder\xE4\r\n");
-    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError) << "Latin-1 bytes are not UTF-8";
-
-    QFile::remove(Path());
-    QDir(Dir.path()).mkdir("settings.ini");
-    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError) << "a folder cannot be read as a file";
+    testenv::TFolders::Write(Path(),
+        "\xEF\xBB\xBF[Settings]\r\nSaveImageDirectory=C:\\Bilder\xE4\r\nPlaySound=ON\r\nPlaySoundFile=/a/"
+        "\xC3\xA4.mp3\r\n");
+    const TSettingsIni ini(Path());
+    EXPECT_EQ(ini.ReadString("Settings", "SaveImageDirectory", ""), u"C:\\Bilder\uFFFD");
+    EXPECT_TRUE(ini.ReadSwitch("Settings", "PlaySound"));
+    EXPECT_EQ(ini.ReadString("Settings", "PlaySoundFile", ""), u"/a/\u00E4.mp3");
 }
 
 TEST_F(SettingsIniTest, UpdateFileIntoMissingFolderRaisesWithTheFileName)
@@ -151,17 +154,52 @@ TEST_F(SettingsIniTest, ManyKeysLoadWholeAndInOrder)
     EXPECT_TRUE(back.contains("\r\nKey6=6\r\nKey7=seven\r\nKey8=8\r\n"));
 }
 
-TEST_F(SettingsIniTest, SpecialAndHugeFilesCannotBeRead)
+// What is not a regular file raises ESettingsNotAFile, never blocking on a FIFO; a
+// regular file that cannot be read raises ESettingsError of another kind.
+TEST_F(SettingsIniTest, SpecialFilesAreToldFromUnreadableOnes)
 {
+    const auto kind = [&] {
+        try {
+            TSettingsIni ini(Path());
+        } catch (const ESettingsNotAFile&) {
+            return "special";
+        } catch (const ESettingsError&) {
+            return "unreadable";
+        }
+        return "read";
+    };
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
-    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError) << "a FIFO is not read, nor waited for";
+    EXPECT_STREQ(kind(), "special") << "a FIFO";
+    ::chmod(QFile::encodeName(Path()).constData(), 0);
+    EXPECT_STREQ(kind(), "special") << "a FIFO that cannot be opened";
     QFile::remove(Path());
-    ASSERT_TRUE(QFile::link("/dev/zero", Path()));
-    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError);
-    QFile::remove(Path());
+    for (const char* device : { "/dev/zero", "/dev/null" }) {
+        ASSERT_TRUE(QFile::link(device, Path()));
+        EXPECT_STREQ(kind(), "special") << device;
+        QFile::remove(Path());
+    }
+    QDir(Dir.path()).mkdir("settings.ini");
+    EXPECT_STREQ(kind(), "special") << "a folder";
+    QDir(Dir.path()).rmdir("settings.ini");
+
     testenv::TFolders::Write(Path(), "[Settings]\r\n");
     ASSERT_EQ(::truncate(QFile::encodeName(Path()).constData(), 16 * 1024 * 1024 + 1), 0);
-    EXPECT_THROW(TSettingsIni { Path() }, ESettingsError);
+    EXPECT_STREQ(kind(), "unreadable") << "over the bound";
+}
+
+// Settings that are never stored: every write stays in memory and nothing touches the file.
+TEST_F(SettingsIniTest, DetachedSettingsNeverWrite)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+    const auto ini = TSettingsIni::CreateDetached(Path());
+    ini->WriteString("Settings", "LastCamera", "Cam");
+    EXPECT_NO_THROW(ini->UpdateFile());
+    EXPECT_EQ(ini->ReadString("Settings", "LastCamera", ""), "Cam");
+    struct stat st {
+    };
+    EXPECT_TRUE(::lstat(QFile::encodeName(Path()).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { "settings.ini" });
 }
 
 } // namespace

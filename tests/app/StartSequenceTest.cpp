@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -395,6 +397,27 @@ TEST_F(StartSequenceTest, ResetAnsweredYesDeletesBothFilesStartsANewInstanceAndE
     Form.reset();
     EXPECT_FALSE(QFileInfo::exists(Ini()));
     EXPECT_FALSE(QFileInfo::exists(List()));
+    SetApplicationTerminated(false);
+}
+
+// A special file in a data file's place is the user's: Reset removes the plain files only.
+TEST_F(StartSequenceTest, ResetLeavesASpecialFileInPlaceOfTheSettings)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Ini()).constData(), 0600), 0);
+    Form = std::make_unique<TAppForm>();
+    ASSERT_TRUE(QFileInfo::exists(List()));
+    ui::SetDialogHook([&](const ui::DialogRequest&) { return ui::DialogAnswer { QMessageBox::Yes, {} }; });
+    // Waited for without an event loop of its own: the application's exit ends every
+    // loop started afterwards in this process at once.
+    QTimer::singleShot(0, Form.get(), [this] { Form->ResettoDefaults1->trigger(); });
+    EXPECT_TRUE(QTest::qWaitFor([] { return ApplicationTerminated(); }, 10000)) << "the application was not ended";
+    testenv::RefuseDialogs();
+    EXPECT_EQ(Shell.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(List()));
+    struct stat st {
+    };
+    EXPECT_TRUE(::lstat(QFile::encodeName(Ini()).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    Form.reset();
     SetApplicationTerminated(false);
 }
 

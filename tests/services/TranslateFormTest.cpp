@@ -2,6 +2,7 @@
 
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
+#include "services/LanguageFile.h"
 #include "services/LanguagePictures.h"
 #include "services/translation.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <ostream>
@@ -249,6 +251,51 @@ TEST_F(TranslateFormTest, CreditsAreTheTranslatorsOfTheChosenFileOneALine)
     // Either "English" is the initial language: OK closes without asking.
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
+}
+
+// The bytes this process has read so far, as the kernel counts them.
+qint64 BytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Thousands of big language files (sparse, so they cost no disk): the window lists them
+// by name and reads the chosen one's credits only; one over the bound shows none. Reads
+// are counted with room for Qt's own (fonts, the first window's style).
+TEST_F(TranslateFormTest, ManyBigLanguageFilesAreListedByNameOnly)
+{
+    constexpr int count = 5000;
+    constexpr qint64 few = 4 * 1024 * 1024; // 64 of the files
+    for (int i = count - 1; i >= 0; --i) {
+        const QString file = Languages() + QStringLiteral("/L%1.lang.txt").arg(i, 4, 10, QLatin1Char('0'));
+        WriteLanguage(QFileInfo(file).fileName(), "{INFO:Translated By}Translator " + QByteArray::number(i) + "\n");
+        ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), LanguageFileLimit - 1), 0);
+    }
+    WriteLanguage("Huge.lang.txt", "{INFO:Translated By}Too Big\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(Languages() + "/Huge.lang.txt").constData(), 8 * 1024 * 1024), 0);
+    LoadLanguage("L0042.lang.txt");
+
+    const qint64 before = BytesRead();
+    ASSERT_GE(before, 0);
+    auto form = Open();
+    EXPECT_LT(BytesRead() - before, few) << "the files were read, not only listed";
+    const QStringList items = Items(*form);
+    ASSERT_EQ(items.size(), count + 2);
+    EXPECT_EQ(items.mid(0, 3), (QStringList { "English", "Huge", "L0000" }));
+    EXPECT_EQ(items.last(), "L4999");
+    EXPECT_EQ(form->ComboBox1->currentText(), "L0042");
+    EXPECT_EQ(Credits(*form), "Translator 42");
+
+    const qint64 beforeHuge = BytesRead();
+    Choose(*form, "Huge");
+    EXPECT_EQ(Credits(*form), "");
+    EXPECT_LT(BytesRead() - beforeHuge, few) << "a file over the bound was read";
 }
 
 TEST_F(TranslateFormTest, FlagTableMatchesExactNamesOnly)

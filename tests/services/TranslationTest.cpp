@@ -1,10 +1,14 @@
 #include "services/translation.h"
 
+#include "services/LanguageFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -238,6 +242,46 @@ TEST_F(Translation, AFileThatCannotBeReadRaises)
     EXPECT_EQ(LanguageName, "German");
     EXPECT_TRUE(LanguageStrings.isEmpty());
     EXPECT_EQ(TranslateText("Yes"), "Yes");
+}
+
+// The bytes this process has read so far, as the kernel counts them.
+qint64 bytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A language file or table over the bound is refused without being read; one at the
+// bound is read. The big files are sparse, so they cost no disk.
+TEST_F(Translation, FilesOverTheBoundAreRefusedUnread)
+{
+    const QString german = languages() + "/German.lang.txt";
+    write("LanguageCodes.csv", "1031,German.lang.txt\r\n");
+    write("German.lang.txt", "{Yes}Ja\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(german).constData(), LanguageFileLimit), 0);
+    LoadLanguage("");
+    EXPECT_EQ(TranslateText("Yes"), "Ja") << "a file at the bound is read";
+
+    ASSERT_EQ(::truncate(QFile::encodeName(german).constData(), 8 * 1024 * 1024), 0);
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    EXPECT_THROW(LoadLanguage(""), std::runtime_error);
+    EXPECT_THROW(ReadLanguageFile(german), std::runtime_error);
+    EXPECT_LT(bytesRead() - before, LanguageFileLimit) << "the big file was read";
+    EXPECT_EQ(LanguageName, "German");
+    EXPECT_TRUE(LanguageStrings.isEmpty());
+    EXPECT_EQ(TranslateText("Yes"), "Yes");
+
+    // A table over the bound counts as empty: no language.
+    write("German.lang.txt", "{Yes}Ja\n");
+    write("LanguageCodes.csv", "1031,German.lang.txt\r\n" + QByteArray(LanguageFileLimit, '\n'));
+    LoadLanguage("");
+    EXPECT_FALSE(loaded());
 }
 
 } // namespace
