@@ -87,4 +87,34 @@ TEST(AboutBoxE2E, AboutOpensTheBoxWithCharactersFallingAroundThePanel)
     EXPECT_TRUE(program.Running());
 }
 
+// The about box closed under the confirmation that opened over it: the box lives on its
+// own, is answered, and the program goes on and ends cleanly.
+TEST(AboutBoxE2E, TheBoxClosedUnderItsConfirmationLeavesTheConfirmation)
+{
+    Display display;
+    Folders folders;
+    Program program(display, folders, "about-under");
+    State s = program.WaitForState([](const State& st) { return HasWindow(st, "Quelbar - Skerrow"); }, 60s);
+    ASSERT_TRUE(HasWindow(s, "Quelbar - Skerrow")) << program.Log();
+
+    program.Command("About1");
+    s = program.WaitForState([](const State& st) { return HasWindow(st, "About Skerrow"); }, 30s);
+    ASSERT_TRUE(HasWindow(s, "About Skerrow")) << program.Log();
+    program.Command("ResettoDefaults1");
+    s = program.WaitForState([](const State& st) { return HasWindow(st, "Confirmation"); }, 30s);
+    ASSERT_TRUE(HasWindow(s, "Confirmation")) << program.Log();
+
+    program.Command("close AboutBox");
+    s = program.WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "About Skerrow"); }, 30s);
+    ASSERT_TRUE(program.Running()) << program.Log();
+    EXPECT_FALSE(HasWindow(s, "About Skerrow"));
+    EXPECT_TRUE(HasWindow(s, "Confirmation"));
+
+    program.Command("answer No");
+    s = program.WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "Confirmation"); }, 30s);
+    EXPECT_FALSE(HasWindow(s, "Confirmation")) << program.Log();
+    program.Command("Exit1");
+    EXPECT_EQ(program.Wait(20s), 0) << program.Log();
+}
+
 } // namespace
