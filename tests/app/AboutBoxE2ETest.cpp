@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -87,13 +88,14 @@ TEST(AboutBoxE2E, AboutOpensTheBoxWithCharactersFallingAroundThePanel)
     EXPECT_TRUE(program.Running());
 }
 
-// The about box closed under the confirmation that opened over it: the box lives on its
-// own, is answered, and the program goes on and ends cleanly.
-TEST(AboutBoxE2E, TheBoxClosedUnderItsConfirmationLeavesTheConfirmation)
+// While the modal about box is open, the main window's menu beneath it is out of reach
+// as it is for a user: Reset to Defaults does nothing, and the state says so. The box
+// itself still takes commands.
+TEST(AboutBoxE2E, TheMenuBeneathTheBoxIsRefusedAndTheBoxItselfCloses)
 {
     Display display;
     Folders folders;
-    Program program(display, folders, "about-under");
+    Program program(display, folders, "about-modal");
     State s = program.WaitForState([](const State& st) { return HasWindow(st, "Quelbar - Skerrow"); }, 60s);
     ASSERT_TRUE(HasWindow(s, "Quelbar - Skerrow")) << program.Log();
 
@@ -101,18 +103,17 @@ TEST(AboutBoxE2E, TheBoxClosedUnderItsConfirmationLeavesTheConfirmation)
     s = program.WaitForState([](const State& st) { return HasWindow(st, "About Skerrow"); }, 30s);
     ASSERT_TRUE(HasWindow(s, "About Skerrow")) << program.Log();
     program.Command("ResettoDefaults1");
-    s = program.WaitForState([](const State& st) { return HasWindow(st, "Confirmation"); }, 30s);
-    ASSERT_TRUE(HasWindow(s, "Confirmation")) << program.Log();
+    s = program.WaitForState([](const State& st) { return !Value(st, "refused").empty(); }, 30s);
+    EXPECT_EQ(SplitTabs(Value(s, "refused")), std::vector<std::string> { "ResettoDefaults1" }) << program.Log();
+    EXPECT_FALSE(HasWindow(s, "Confirmation"));
 
     program.Command("close AboutBox");
     s = program.WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "About Skerrow"); }, 30s);
-    ASSERT_TRUE(program.Running()) << program.Log();
-    EXPECT_FALSE(HasWindow(s, "About Skerrow"));
-    EXPECT_TRUE(HasWindow(s, "Confirmation"));
-
+    EXPECT_FALSE(HasWindow(s, "About Skerrow")) << program.Log();
+    program.Command("ResettoDefaults1");
+    s = program.WaitForState([](const State& st) { return HasWindow(st, "Confirmation"); }, 30s);
+    EXPECT_TRUE(HasWindow(s, "Confirmation")) << "the menu is not reached again once the box is gone";
     program.Command("answer No");
-    s = program.WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "Confirmation"); }, 30s);
-    EXPECT_FALSE(HasWindow(s, "Confirmation")) << program.Log();
     program.Command("Exit1");
     EXPECT_EQ(program.Wait(20s), 0) << program.Log();
 }
