@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -34,6 +35,24 @@ QWidget* findWindow(const QString& name)
         if (w->objectName() == name)
             return w;
     return nullptr;
+}
+
+// What the seam has seen: the status texts, and the commands a modal window refused.
+struct TSeamLog {
+    QStringList History;
+    QStringList Refused;
+};
+
+// Whether real input could reach the window now: no modal window is open, or the window
+// is that modal window or one of its own windows.
+bool reachable(const QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || window == modal)
+        return true;
+    const QWindow* blocking = modal->windowHandle();
+    const QWindow* target = window->windowHandle();
+    return blocking && target && blocking->isAncestorOf(target, QWindow::IncludeTransients);
 }
 
 // "WINDOW.WIDGET": an enabled control of that name in that window, else null.
@@ -57,12 +76,13 @@ QString joined(const QStringList& items)
     return cleaned.join(u'\t');
 }
 
-void writeState(QWidget* window, const QStringList& history, const QString& path)
+void writeState(QWidget* window, const TSeamLog& log, const QString& path)
 {
     QStringList lines;
     auto* bar = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
     lines << QStringLiteral("status=") + joined({ bar ? bar->currentMessage() : QString() });
-    lines << QStringLiteral("history=") + joined(history);
+    lines << QStringLiteral("history=") + joined(log.History);
+    lines << QStringLiteral("refused=") + joined(log.Refused);
     if (auto* combo = window->findChild<QComboBox*>(QStringLiteral("cmbCameras"))) {
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)
@@ -126,23 +146,30 @@ void pressLeft(QWidget* widget)
     QApplication::sendEvent(widget, &release);
 }
 
-// Presses the button of that caption (accelerator marks ignored) in a visible message box.
-void answerMessageBox(const QString& caption)
+// Presses the button of that caption (accelerator marks ignored) in a visible message box;
+// false when only a box that a modal window blocks has one.
+bool answerMessageBox(const QString& caption)
 {
+    bool blocked = false;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box || !box->isVisible())
             continue;
         for (QAbstractButton* button : box->buttons()) {
-            if (button->isEnabled() && QString(button->text()).remove(u'&') == caption) {
-                button->click();
-                return;
+            if (!button->isEnabled() || QString(button->text()).remove(u'&') != caption)
+                continue;
+            if (!reachable(box)) {
+                blocked = true;
+                continue;
             }
+            button->click();
+            return true;
         }
     }
+    return !blocked;
 }
 
-void runCommand(QWidget* window, const QStringList& history, const QString& line)
+void runCommand(QWidget* window, TSeamLog& log, const QString& line)
 {
     const qsizetype space = line.indexOf(u' ');
     const QString verb = space < 0 ? line : line.left(space);
@@ -150,33 +177,47 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
     const qsizetype space2 = rest.indexOf(u' ');
     const QString target = space2 < 0 ? rest : rest.left(space2);
     const QString argument = space2 < 0 ? QString() : rest.mid(space2 + 1);
+    // A target that a modal window blocks takes no input, as for a user; the state says so.
+    const auto reach = [&](const QWidget* widget) {
+        if (!widget)
+            return false;
+        if (reachable(widget->window()))
+            return true;
+        log.Refused << line;
+        return false;
+    };
 
     if (verb == u"click") {
-        if (auto* button = findControl<QAbstractButton>(target))
+        if (auto* button = findControl<QAbstractButton>(target); reach(button))
             button->click();
     } else if (verb == u"check") {
         auto* box = findControl<QAbstractButton>(target);
-        if (box && box->isCheckable() && box->isChecked() != (argument == u"on"))
+        if (reach(box) && box->isCheckable() && box->isChecked() != (argument == u"on"))
             box->click();
     } else if (verb == u"text") {
-        if (auto* edit = findControl<QLineEdit>(target))
-            edit->setText(argument);
-        else if (auto* memo = findControl<ui::TMemo>(target))
-            memo->SetText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
-        else if (auto* plain = findControl<QPlainTextEdit>(target))
-            plain->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
-        else if (auto* rich = findControl<QTextEdit>(target))
+        if (auto* edit = findControl<QLineEdit>(target)) {
+            if (reach(edit))
+                edit->setText(argument);
+        } else if (auto* memo = findControl<ui::TMemo>(target)) {
+            if (reach(memo))
+                memo->SetText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        } else if (auto* plain = findControl<QPlainTextEdit>(target)) {
+            if (reach(plain))
+                plain->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        } else if (auto* rich = findControl<QTextEdit>(target); reach(rich)) {
             rich->setPlainText(QString(argument).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        }
     } else if (verb == u"press") {
-        if (auto* widget = findControl<QWidget>(target))
+        if (auto* widget = findControl<QWidget>(target); reach(widget))
             pressLeft(widget);
     } else if (verb == u"answer") {
-        answerMessageBox(rest);
+        if (!answerMessageBox(rest))
+            log.Refused << line;
     } else if (verb == u"choose") {
         auto* combo = findControl<QComboBox>(target);
         bool ok = false;
         const int index = argument.toInt(&ok);
-        if (combo && ok && index >= 0 && index < combo->count()) {
+        if (combo && ok && index >= 0 && index < combo->count() && reach(combo)) {
             combo->setCurrentIndex(index);
             emit combo->activated(index);
         }
@@ -184,19 +225,19 @@ void runCommand(QWidget* window, const QStringList& history, const QString& line
         auto* slider = findControl<QAbstractSlider>(target);
         bool ok = false;
         const int value = argument.toInt(&ok);
-        if (slider && ok)
+        if (slider && ok && reach(slider))
             slider->setValue(value);
     } else if (verb == u"close") {
-        if (QWidget* w = findWindow(target))
+        if (QWidget* w = findWindow(target); reach(w))
             w->close();
     } else if (verb == u"geometry") {
         const QWidget* widget = target.contains(u'.') ? findControl<QWidget>(target) : findWindow(target);
         if (widget && !argument.isEmpty())
             writeGeometry(widget, argument);
     } else if (verb == u"state") {
-        writeState(window, history, rest);
+        writeState(window, log, rest);
     } else if (auto* action = window->findChild<QAction*>(line);
-               action && (action->isEnabled() || !action->isVisible())) {
+               action && (action->isEnabled() || !action->isVisible()) && reach(window)) {
         // A hidden item counts as disabled, yet trigger() refuses only one disabled on purpose.
         action->trigger();
     }
@@ -209,13 +250,13 @@ void InstallCommandSeam(QWidget* window)
     const QString path = QString::fromLocal8Bit(qgetenv("SKERROW_COMMAND_FILE"));
     if (path.isEmpty())
         return;
-    auto history = std::make_shared<QStringList>();
+    auto log = std::make_shared<TSeamLog>();
     if (auto* bar = window->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
-        QObject::connect(bar, &QStatusBar::messageChanged, window, [history](const QString& text) {
+        QObject::connect(bar, &QStatusBar::messageChanged, window, [log](const QString& text) {
             if (!text.isEmpty())
-                *history << text;
+                log->History << text;
         });
-    const auto readCommands = [window, path, history] {
+    const auto readCommands = [window, path, log] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
@@ -230,8 +271,8 @@ void InstallCommandSeam(QWidget* window)
             // Queued, so that a command opening a modal window returns to the poll at
             // once: the later commands then run inside that window's own event loop.
             if (!command.trimmed().isEmpty())
-                QTimer::singleShot(0, window,
-                    [window, history, text = QString::fromUtf8(command)] { runCommand(window, *history, text); });
+                QTimer::singleShot(
+                    0, window, [window, log, text = QString::fromUtf8(command)] { runCommand(window, *log, text); });
         }
     };
     // The folder is watched, so an idle seam costs nothing; a change is read a moment

@@ -27,15 +27,23 @@
 // others, which then run while it is open (the state file's windows line names a box by
 // its title).
 //
+// While a modal window or box is open, the seam reaches only what a user could: that
+// window and its own windows. A command for a control, a window or a menu item that the
+// modal window blocks (a menu item of the main window, a control or the close box of a
+// window beneath the box, the button of a box beneath another) does nothing and is listed
+// in the state's refused line; answer, press, text and click on the modal window itself,
+// close of it, geometry and state go on working.
+//
 // The state file, written whole (a temporary file renamed over PATH), holds UTF-8
 // lines "key=value": status (the status bar's text), history (every status text shown
-// so far, separated by tabs), cameras (the camera choice's items, tabs), camera (the
-// chosen item), cameraEnabled, detected (0 or 1), view (the camera view's rectangle on
-// the screen: x,y,width,height), windows (the titles of the visible windows, tabs),
-// pid (the program's process id, which tells a restarted program from the one before),
-// updateMenu ("Update Notifications": enabled,checked as 0 or 1 each) and notice (the
-// visible new-version notice's rectangle on the screen, x,y,width,height; empty when
-// none is shown).
+// so far, separated by tabs), refused (every command refused so far because a modal
+// window blocked its target, as written, tabs), cameras (the camera choice's items,
+// tabs), camera (the chosen item), cameraEnabled, detected (0 or 1), view (the camera
+// view's rectangle on the screen: x,y,width,height), windows (the titles of the visible
+// windows, tabs), pid (the program's process id, which tells a restarted program from
+// the one before), updateMenu ("Update Notifications": enabled,checked as 0 or 1 each)
+// and notice (the visible new-version notice's rectangle on the screen, x,y,width,height;
+// empty when none is shown).
 
 class QWidget;
 

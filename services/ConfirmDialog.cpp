@@ -56,7 +56,8 @@ QMessageBox::Icon iconOf(TDialogType type)
 int ConfirmDialog(const QString& Msg, TDialogType DlgType, TDialogButtons Buttons, const QString& Caption,
     const QStringList& ButtonCaptions)
 {
-    QMessageBox box(iconOf(DlgType), Caption, Msg, QMessageBox::NoButton, QApplication::activeWindow());
+    // Over the active window but not its child, so that window may go while the box runs.
+    QMessageBox box(iconOf(DlgType), Caption, Msg, QMessageBox::NoButton);
     struct Created {
         QAbstractButton* widget;
         const ButtonKind* kind;
@@ -96,6 +97,7 @@ int ConfirmDialog(const QString& Msg, TDialogType DlgType, TDialogButtons Button
         return ModalResult::Cancel;
     }
 
+    ui::PlaceOver(box, QApplication::activeWindow());
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
     for (const Created& c : created)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QWindow>
 
 namespace ui
 {
@@ -34,12 +35,24 @@ DialogAnswer AskHook(const DialogRequest& request)
     return h(request);
 }
 
+void PlaceOver(QWidget& dialog, const QWidget* over)
+{
+    QWindow* window = over ? over->window()->windowHandle() : nullptr;
+    if (!window)
+        return;
+    // The transient parent is what a child dialog gets from its parent; the window holds
+    // it through a guarded pointer, so the parent going away leaves it null.
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(window);
+}
+
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon,
     QMessageBox::StandardButtons buttons)
 {
     if (HasDialogHook())
         return AskHook({ DialogKind::Message, caption, text, {}, icon }).Button;
-    QMessageBox box(icon, caption, text, buttons, parent);
+    QMessageBox box(icon, caption, text, buttons);
+    PlaceOver(box, parent);
     return box.exec();
 }
 
@@ -52,14 +65,20 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 {
     if (HasDialogHook())
         return AskHook({ DialogKind::OpenFile, caption, filter, startPath, QMessageBox::NoIcon }).Path;
-    return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
+    QFileDialog dialog(nullptr, caption, startPath, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    PlaceOver(dialog, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 QString PickFolder(QWidget* parent, const QString& title, const QString& okCaption, const QString& startPath)
 {
     if (HasDialogHook())
         return AskHook({ DialogKind::PickFolder, title, {}, startPath, QMessageBox::NoIcon, {}, { okCaption } }).Path;
-    QFileDialog dialog(parent, title, startPath);
+    QFileDialog dialog(nullptr, title, startPath);
+    PlaceOver(dialog, parent);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, okCaption);

@@ -46,7 +46,12 @@ bool HasDialogHook();
 // Hands the request to the hook; only valid when HasDialogHook().
 DialogAnswer AskHook(const DialogRequest& request);
 
-// A modal message box; returns the button pressed.
+// Keeps a parentless dialog above the window that holds over and centres it there when
+// shown, as that window's child would be, without the window owning it: the window may
+// be closed and freed while the dialog runs. Nothing happens when over is null or not shown.
+void PlaceOver(QWidget& dialog, const QWidget* over);
+
+// A modal message box over parent's window (see PlaceOver); returns the button pressed.
 int MessageBox(QWidget* parent, const QString& text, const QString& caption,
     QMessageBox::Icon icon = QMessageBox::Information, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
@@ -73,10 +78,10 @@ template <class F> auto Guarded(F handler)
     };
 }
 
-// An open-file dialog; returns the chosen file, or empty for Cancel.
+// An open-file dialog over parent's window; returns the chosen file, or empty for Cancel.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& startPath, const QString& filter);
 
-// A folder picker with the given title and OK caption; returns the folder, or empty.
+// A folder picker over parent's window with the given title and OK caption; returns the folder, or empty.
 QString PickFolder(QWidget* parent, const QString& title, const QString& okCaption, const QString& startPath);
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace ui
@@ -36,9 +37,18 @@ void SetShellHook(ShellHook h)
 
 bool OpenWebPage(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    const QString scheme = QUrl(address, QUrl::TolerantMode).scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return false;
+    // Read as a browser reads a web address: a backslash before the query is a slash, and
+    // a blank, a stray "%" or another character an address may not hold is encoded.
+    QString text = address;
+    const qsizetype query = text.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    for (qsizetype i = 0; i < (query < 0 ? text.size() : query); ++i)
+        if (text[i] == u'\\')
+            text[i] = u'/';
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
         return false;
     return handOver(
         { ShellKind::OpenWebPage, url.toString(QUrl::FullyEncoded) }, [&] { return QDesktopServices::openUrl(url); });

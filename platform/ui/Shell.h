@@ -25,8 +25,10 @@ using ShellHook = std::function<bool(const ShellRequest&)>;
 // Replaces the desktop by the hook (nullptr restores it). UI thread only.
 void SetShellHook(ShellHook hook);
 
-// Opens an http or https address in the default browser; any other address is refused.
-// Returns false when refused or when the desktop could not take it; nothing is shown.
+// Opens an http or https address in the default browser, encoded as a browser would send
+// it (blanks and other characters an address may not hold percent-encoded, a backslash
+// before the query taken as a slash); any other address is refused. Returns false when
+// refused or when the desktop could not take it; nothing is shown.
 bool OpenWebPage(const QString& address);
 
 // Opens a local file with the desktop's default handler for its type. Returns false for

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -105,6 +106,36 @@ TEST(AboutBoxE2E, AboutOpensTheBoxWithCharactersFallingAroundThePanel)
     const State closed = program.WaitForState([](const State& s) { return !HasWindow(s, "About Skerrow"); }, 30s);
     EXPECT_FALSE(HasWindow(closed, "About Skerrow"));
     EXPECT_TRUE(program.Running());
+}
+
+// While the modal about box is open, the main window's menu beneath it is out of reach
+// as it is for a user: Reset to Defaults does nothing, and the state says so. The box
+// itself still takes commands.
+TEST(AboutBoxE2E, TheMenuBeneathTheBoxIsRefusedAndTheBoxItselfCloses)
+{
+    Display display;
+    Folders folders;
+    Program program(display, folders, "about-modal");
+    State s = program.WaitForState([](const State& st) { return HasWindow(st, "Quelbar - Skerrow"); }, 60s);
+    ASSERT_TRUE(HasWindow(s, "Quelbar - Skerrow")) << program.Log();
+
+    program.Command("About1");
+    s = program.WaitForState([](const State& st) { return HasWindow(st, "About Skerrow"); }, 30s);
+    ASSERT_TRUE(HasWindow(s, "About Skerrow")) << program.Log();
+    program.Command("ResettoDefaults1");
+    s = program.WaitForState([](const State& st) { return !Value(st, "refused").empty(); }, 30s);
+    EXPECT_EQ(SplitTabs(Value(s, "refused")), std::vector<std::string> { "ResettoDefaults1" }) << program.Log();
+    EXPECT_FALSE(HasWindow(s, "Confirmation"));
+
+    program.Command("close AboutBox");
+    s = program.WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "About Skerrow"); }, 30s);
+    EXPECT_FALSE(HasWindow(s, "About Skerrow")) << program.Log();
+    program.Command("ResettoDefaults1");
+    s = program.WaitForState([](const State& st) { return HasWindow(st, "Confirmation"); }, 30s);
+    EXPECT_TRUE(HasWindow(s, "Confirmation")) << "the menu is not reached again once the box is gone";
+    program.Command("answer No");
+    program.Command("Exit1");
+    EXPECT_EQ(program.Wait(20s), 0) << program.Log();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/QtTestEnv.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,7 +166,68 @@ TEST_F(CommandSeamTest, CommandsGoOnWhileAModalBoxIsOpenAndAnswerPressesItsButto
     for (int i = 0; i < 400 && answer == -1; ++i)
         QTest::qWait(25);
     EXPECT_EQ(answer, QMessageBox::Yes) << "a caption that is not on the box presses nothing";
-    EXPECT_EQ(Line->text(), QStringLiteral("typed meanwhile"));
+    EXPECT_TRUE(Line->text().isEmpty()) << "the window beneath the box took input";
+}
+
+// While a modal dialog is open the seam reaches that dialog and nothing it blocks: a
+// second dialog is not opened from the menu beneath it, and the state lists what was refused.
+TEST_F(CommandSeamTest, UnderAModalDialogOnlyTheDialogTakesCommands)
+{
+    auto* open = new QAction(QStringLiteral("Open"), Window.get());
+    open->setObjectName(QStringLiteral("Open1"));
+    int opened = 0;
+    int dialogClicks = 0;
+    QString dialogText;
+    int dialogPresses = 0;
+    QObject::connect(open, &QAction::triggered, Window.get(), [&] {
+        ++opened;
+        QDialog dialog(Window.get());
+        dialog.setObjectName(QStringLiteral("SeamDialog"));
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* edit = new QLineEdit(&dialog);
+        edit->setObjectName(QStringLiteral("DialogEdit"));
+        auto* button = new QPushButton(QStringLiteral("Go"), &dialog);
+        button->setObjectName(QStringLiteral("DialogButton"));
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&] { ++dialogClicks; });
+        auto* panel = new TPressPanel;
+        panel->setObjectName(QStringLiteral("DialogPanel"));
+        panel->setMinimumSize(40, 40);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        layout->addWidget(panel);
+        // A seam that stops while the dialog is open would leave it open for ever.
+        QTimer::singleShot(20000, &dialog, &QDialog::reject);
+        dialog.exec();
+        dialogText = edit->text();
+        dialogPresses = panel->LeftPresses;
+    });
+
+    const QString statePath = Dir.path() + QStringLiteral("/state.txt");
+    const QStringList refused { "Open1", "text SeamForm.Edit1 beneath", "press SeamForm.PanelLike", "close SeamForm" };
+    WriteCommands((refused.mid(0, 1) + refused
+        + QStringList { "text SeamDialog.DialogEdit typed", "press SeamDialog.DialogPanel",
+            "click SeamDialog.DialogButton", "state " + statePath, "close SeamDialog" })
+                      .join(u'\n')
+                      .toUtf8());
+    for (int i = 0; i < 800 && !(opened > 0 && !QApplication::activeModalWidget()); ++i)
+        QTest::qWait(25);
+
+    EXPECT_EQ(opened, 1) << "the menu beneath the dialog opened another";
+    EXPECT_TRUE(Line->text().isEmpty());
+    EXPECT_EQ(Panel->LeftPresses, 0);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(dialogText, QStringLiteral("typed"));
+    EXPECT_EQ(dialogPresses, 1);
+    EXPECT_EQ(dialogClicks, 1);
+    QString refusedLine;
+    for (const QString& line : QString::fromUtf8(testenv::TFolders::Read(statePath)).split(u'\n'))
+        if (line.startsWith(QStringLiteral("refused=")))
+            refusedLine = line.mid(8);
+    EXPECT_EQ(refusedLine.split(u'\t'), refused);
+
+    // Once it is closed, the window takes commands again.
+    Send("text SeamForm.Edit1 after\n");
+    EXPECT_EQ(Line->text(), QStringLiteral("after"));
 }
 
 TEST_F(CommandSeamTest, AMenuItemIsChosenWhenHiddenButNotWhenDisabled)

@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -95,6 +96,11 @@ TEST_F(ProgramE2E, SeamAnswersAModalConfirmationByItsCaption)
     State s = p->WaitForState([](const State& st) { return HasWindow(st, "Confirmation"); }, 30s);
     ASSERT_TRUE(HasWindow(s, "Confirmation")) << "the confirmation did not show\n" << p->Log();
     display.Screenshot(ShotPath("seam-confirmation"));
+    // The menu beneath the box is out of reach: no second box opens inside the first.
+    p->Command("ResettoDefaults1");
+    p->Command("ResettoDefaults1");
+    s = p->WaitForState([](const State& st) { return SplitTabs(Value(st, "refused")).size() == 2; }, 30s);
+    EXPECT_EQ(SplitTabs(Value(s, "refused")), (std::vector<std::string> { "ResettoDefaults1", "ResettoDefaults1" }));
 
     p->Command("answer No");
     s = p->WaitForState([](const State& st) { return !st.empty() && !HasWindow(st, "Confirmation"); }, 30s);

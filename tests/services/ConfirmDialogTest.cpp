@@ -3,9 +3,11 @@
 #include "tests/support/QtTestEnv.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,52 @@ TEST_F(ConfirmDialogTest, ClickingTheRealButton)
         EXPECT_EQ(title.value_or(""), "Bestätigung");
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone";
     }
+}
+
+// The active window, which the dialog stands over, closed and freed while it runs: the
+// dialog lives on and is answered.
+TEST_F(ConfirmDialogTest, TheActiveWindowFreedUnderTheRealDialog)
+{
+    ui::SetDialogHook(nullptr);
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setGeometry(40, 60, 300, 200);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QPointer<QWidget> guard(window);
+    bool over = false;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (++ticks > 1000) {
+            timer.stop();
+            if (modal)
+                modal->close();
+            return;
+        }
+        if (!modal)
+            return;
+        if (guard) {
+            over = modal->windowHandle() && modal->windowHandle()->transientParent() == window->windowHandle();
+            window->close();
+            return;
+        }
+        timer.stop();
+        for (QPushButton* b : modal->findChildren<QPushButton*>())
+            if (b->text() == "Ja")
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    timer.start();
+    const int result = ConfirmDialog("Anwendung neu starten?", TDialogType::Confirmation,
+        TDialogButton::Yes | TDialogButton::No, "Bestätigung", { "Ja", "Nein" });
+    EXPECT_TRUE(guard.isNull()) << "the window was not freed while the dialog ran";
+    EXPECT_EQ(result, ModalResult::Yes);
+    EXPECT_TRUE(over) << "the dialog does not stand over the active window";
+    if (guard)
+        delete guard.data();
 }
 
 } // namespace

@@ -209,6 +209,15 @@ TEST_F(NewVersionNotice, TheLinkOpensTheDownloadAddressOrElseTheMakersPage)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].Target, "http://maker.test.example/");
     EXPECT_TRUE(notice->isHidden());
+
+    // A download link with blanks in it reaches the browser, encoded.
+    opened.clear();
+    DownloadURL = "https://dl.test.example/Skerrow Setup 1.1.exe";
+    notice = ShownNotice();
+    QTest::mouseClick(notice->Label2, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].Target, "https://dl.test.example/Skerrow%20Setup%201.1.exe");
+    EXPECT_TRUE(notice->isHidden());
     unsetenv("SKERROW_MAKER_HOST");
 }
 

@@ -14,28 +14,43 @@ TEST(ShellTest, OnlyWebAddressesReachTheDesktop)
         handed.push_back(r);
         return true;
     });
+    // What reaches the desktop: the address encoded as a browser would send it; null
+    // when it is refused.
     struct Case {
         const char* Address;
-        bool HandedOver;
+        const char* Handed;
     };
     const Case cases[] = {
-        { "http://www.quelbar.example/help/skerrow/", true },
-        { "HTTPS://www.quelbar.example/", true },
-        { "http://127.0.0.1:8080/help/a-b/", true },
-        { "file:///etc/passwd", false },
-        { "javascript:alert(1)", false },
-        { "mailto:someone@quelbar.example", false },
-        { "ftp://www.quelbar.example/", false },
-        { "http://", false },
-        { "/usr/bin/xterm", false },
-        { "", false },
+        { "http://www.quelbar.example/help/skerrow/", "http://www.quelbar.example/help/skerrow/" },
+        { "HTTPS://www.quelbar.example/", "https://www.quelbar.example/" },
+        { "http://127.0.0.1:8080/help/a-b/", "http://127.0.0.1:8080/help/a-b/" },
+        { "https://dl.test.example/Skerrow Setup 1.1.exe", "https://dl.test.example/Skerrow%20Setup%201.1.exe" },
+        { "https://dl.test.example/a|b{c}d^e\"f<g>h", "https://dl.test.example/a%7Cb%7Bc%7Dd%5Ee%22f%3Cg%3Eh" },
+        { "https://dl.test.example/100%/a%zz", "https://dl.test.example/100%25/a%25zz" },
+        { "https://dl.test.example/a%20b%7C", "https://dl.test.example/a%20b%7C" },
+        { "https://dl.test.example/get?v=1 1&n=a|b%", "https://dl.test.example/get?v=1%201&n=a%7Cb%25" },
+        { "https://dl.test.example/ä#top part", "https://dl.test.example/%C3%A4#top%20part" },
+        // A backslash before the query is a slash to a browser, so it ends the host too.
+        { "https:\\\\dl.test.example\\win\\setup.exe?p=a\\b", "https://dl.test.example/win/setup.exe?p=a%5Cb" },
+        { "https://dl.test.example\\@other.example/", "https://dl.test.example/@other.example/" },
+        { "file:///etc/passwd", nullptr },
+        { "javascript:alert(1)", nullptr },
+        { "mailto:someone@quelbar.example", nullptr },
+        { "ftp://www.quelbar.example/", nullptr },
+        { "ftp://www.quelbar.example/a b", nullptr },
+        { "http://", nullptr },
+        { "https:///setup.exe", nullptr },
+        { "https://dl test.example/", nullptr },
+        { "/usr/bin/xterm", nullptr },
+        { "", nullptr },
     };
     for (const Case& c : cases) {
         handed.clear();
-        EXPECT_EQ(ui::OpenWebPage(QString::fromUtf8(c.Address)), c.HandedOver) << c.Address;
-        ASSERT_EQ(handed.size(), c.HandedOver ? 1u : 0u) << c.Address;
-        if (c.HandedOver) {
+        EXPECT_EQ(ui::OpenWebPage(QString::fromUtf8(c.Address)), c.Handed != nullptr) << c.Address;
+        ASSERT_EQ(handed.size(), c.Handed ? 1u : 0u) << c.Address;
+        if (c.Handed) {
             EXPECT_EQ(handed[0].Kind, ui::ShellKind::OpenWebPage);
+            EXPECT_EQ(handed[0].Target.toStdString(), c.Handed) << c.Address;
         }
     }
 
