@@ -3,16 +3,26 @@ include(GoogleTest)
 # skerrow_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [THREADED] [E2E])
 # One GoogleTest executable; each of its tests becomes a CTest test.
 # THREADED marks tests that the ThreadSanitizer build runs too. E2E marks tests that
-# start the real program on a display: labelled e2e instead of unit, and left out of the
-# sanitizer runs.
+# start the real program on a display: labelled e2e instead of unit, with their time
+# limit stretched by SKERROW_E2E_TIME_SCALE as the harness stretches its waits.
+
+# The program under the sanitizers, a Debug build besides, runs several times slower.
+if(SKERROW_SANITIZE)
+  set(SKERROW_E2E_TIME_SCALE 4)
+else()
+  set(SKERROW_E2E_TIME_SCALE 1)
+endif()
+
 function(skerrow_add_test name)
   cmake_parse_arguments(T "THREADED;E2E" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # TestEnvironment.cpp sets the offscreen display and the silent audio driver, also
   # when a test program is run by hand.
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE skerrow_options GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  set(timeout 300)
   if(T_E2E)
-    set(labels e2e nosanitize ${T_LABELS})
+    set(labels e2e ${T_LABELS})
+    math(EXPR timeout "300 * ${SKERROW_E2E_TIME_SCALE}")
   else()
     set(labels unit ${T_LABELS})
   endif()
@@ -24,7 +34,7 @@ function(skerrow_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT ${timeout})
   # Discovery passes properties on as a flat list, which keeps only the first element of
   # a list value; so the labels and the environment are set after it, per discovered test.
   set(props "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds from scratch and runs every test: a normal build, an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, a ThreadSanitizer build of the threaded tests, and a
-# short libFuzzer run of the parsers (scripts/fuzz.sh); on the way, a check that the core
-# libraries link no widgets (scripts/check-core.sh), and clang-tidy and clang-format over
-# the sources (scripts/lint.sh).
+# Builds from scratch and runs every test: a normal build, the release build users make
+# (scripts/build.sh's configuration, in build/release-check) with any warning failing it,
+# an AddressSanitizer + UndefinedBehaviorSanitizer build (the end-to-end tests too), a
+# ThreadSanitizer build of the threaded tests, and a short libFuzzer run of the parsers
+# (scripts/fuzz.sh); on the way, a check that the core libraries link no widgets
+# (scripts/check-core.sh), and clang-tidy and clang-format over the sources
+# (scripts/lint.sh).
 # Exits non-zero when any of them fails.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -54,10 +56,25 @@ else
     failed "normal build: configure or build"
 fi
 
+echo "== release build, warnings as errors =="
+# As scripts/build.sh configures build/release, which stays the user's own.
+release_log=build/release-check.log
+if configure_and_build build/release-check all -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DSKERROW_BENCH=OFF -DSKERROW_DEMO=ON >"$release_log" 2>&1 && ! grep -q 'warning:' "$release_log"; then
+    echo "no warning"
+else
+    # The failed objects, the messages and the project's lines they point at.
+    grep -E "^FAILED: |(warning|error): |at \.\./\.\./[^/]" "$release_log" || tail -n 40 "$release_log"
+    failed "release build: a warning or an error (whole log: $release_log)"
+fi
+
+# The end-to-end tests run here too: the harness hands these options to the program it
+# starts and stretches its bounds for this slower build.
 echo "== address and undefined-behaviour sanitizers =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
+LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp
+export LSAN_OPTIONS
 if configure_and_build build/asan all -DCMAKE_BUILD_TYPE=Debug -DSKERROW_SANITIZE=address,undefined; then
     run_ctest build/asan -LE nosanitize || failed "address and undefined-behaviour sanitizers: tests" build/asan
 else

@@ -156,9 +156,12 @@ std::string WithUserInfo(const std::string& url, const std::string& user, const 
     size_t end = 0;
     if (!AuthorityOf(bare, begin, end))
         return url;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
     std::string info = PercentEncode(user);
-    if (!password.empty())
-        info += ":" + PercentEncode(password);
+    if (!password.empty()) {
+        info += ':';
+        info += PercentEncode(password);
+    }
     return bare.substr(0, begin) + info + "@" + bare.substr(begin);
 }
 
@@ -166,8 +169,12 @@ std::string ResolveAddress(const std::string& url, const std::string& host, uint
 {
     if (host.empty() || (!url.empty() && url[0] != '/'))
         return url;
-    std::string address = "http://" + host;
-    if (port != 0 && port != 80)
-        address += ":" + std::to_string(port);
+    // Appended piece by piece, as above.
+    std::string address = "http://";
+    address += host;
+    if (port != 0 && port != 80) {
+        address += ':';
+        address += std::to_string(port);
+    }
     return address + (url.empty() ? std::string("/") : url);
 }

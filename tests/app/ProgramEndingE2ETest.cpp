@@ -111,8 +111,15 @@ TEST_F(ProgramEnding, FailureBoxLeavesTheAlarmSoundingAndSavingAndASignalStillEn
     ASSERT_EQ(Value(p->WaitForState([](const State& s) { return Value(s, "detected") == "1"; }, 20s), "detected"), "1");
     ASSERT_TRUE(WaitUntil([&] { return FileCount(shots) > 0; }, 20s)) << "no snapshot";
 
-    // The folder goes: the next save fails and its box opens.
-    fs::remove_all(shots);
+    // The folder goes: the next save fails and its box opens. A snapshot written while
+    // the folder is emptied keeps it, so it is removed until it is gone.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::error_code e;
+            fs::remove_all(shots, e);
+            return !fs::exists(shots);
+        },
+        10s));
     State s = p->WaitForState([](const State& st) { return HasWindow(st, FailureBoxTitle); }, 20s);
     ASSERT_TRUE(HasWindow(s, FailureBoxTitle)) << "no failure box: " << Value(s, "windows");
     display.Screenshot(ShotPath("failurebox-open"));

@@ -1,5 +1,6 @@
 #include "tests/support/E2EHarness.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <turbojpeg.h>
 
@@ -30,12 +31,50 @@ namespace
 std::vector<std::string> BaseEnv()
 {
     std::vector<std::string> env { "LANG=C", "LC_ALL=C" };
-    if (const char* path = std::getenv("PATH"))
-        env.push_back(std::string("PATH=") + path);
+    // The sanitizers' options reach the program, so that an error report ends it.
+    for (const char* name : { "PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS" })
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     return env;
 }
 
+double TimeScale()
+{
+    static const double scale = [] {
+        const char* text = std::getenv("SKERROW_E2E_TIME_SCALE");
+        const double given = text ? std::atof(text) : 0.0;
+        return given > 0 ? given : SKERROW_E2E_TIME_SCALE_DEFAULT;
+    }();
+    return scale;
+}
+
+// The first line of a sanitizer's report in a log and what follows it; empty when none.
+std::string SanitizerReport(const std::string& log)
+{
+    size_t at = std::string::npos;
+    for (const char* mark : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+             "runtime error:", "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer" })
+        at = std::min(at, log.find(mark));
+    if (at == std::string::npos)
+        return {};
+    const size_t line = log.rfind('\n', at);
+    return log.substr(line == std::string::npos ? 0 : line + 1);
+}
+
+bool CrashSignal(int status)
+{
+    for (const int s : { SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP })
+        if (status == 128 + s)
+            return true;
+    return false;
+}
+
 } // namespace
+
+std::chrono::milliseconds Scaled(std::chrono::milliseconds limit)
+{
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(limit.count() * TimeScale()));
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -89,15 +128,16 @@ Process::Process(
         throw std::runtime_error("cannot start " + argv[0]);
 }
 
-Process::~Process()
+int Process::Stop()
 {
     if (Wait(0ms) >= 0)
-        return;
+        return FStatus;
     Signal(SIGTERM);
     if (Wait(5s) < 0) {
         Signal(SIGKILL);
         Wait(5s);
     }
+    return FStatus;
 }
 
 bool Process::Running()
@@ -109,7 +149,7 @@ int Process::Wait(std::chrono::milliseconds limit)
 {
     if (FPid <= 0)
         return FStatus;
-    const auto end = Clock::now() + limit;
+    const auto end = Clock::now() + Scaled(limit);
     for (;;) {
         int status = 0;
         if (::waitpid(FPid, &status, WNOHANG) == FPid) {
@@ -287,7 +327,8 @@ std::vector<std::string> SplitTabs(const std::string& text)
 
 Program::Program(
     const Display& display, const Folders& folders, const std::string& name, const std::vector<std::string>& extraEnv)
-    : FDir(folders.Root + "/run-" + name)
+    : FName(name)
+    , FDir(folders.Root + "/run-" + name)
 {
     fs::create_directories(FDir);
     FCommand = FDir + "/command";
@@ -321,11 +362,28 @@ Program::~Program()
         }
     } catch (const std::exception&) {
     }
+    const int status = FProcess->Stop();
+    const std::string log = Log();
+    if (!SanitizerReport(log).empty())
+        ADD_FAILURE() << "run " << FName << ": the program's sanitizer reported an error\n" << SanitizerReport(log);
+    else if (CrashSignal(status) && status != 128 + FSignalled)
+        ADD_FAILURE() << "run " << FName << ": the program died of signal " << status - 128 << "\n" << log;
+}
+
+void Program::Signal(int signal)
+{
+    FSignalled = signal;
+    FProcess->Signal(signal);
+}
+
+bool Program::Failed()
+{
+    return FProcess->Wait(0ms) > 0;
 }
 
 void Program::Command(const std::string& line)
 {
-    WaitUntil([&] { return !fs::exists(FCommand); }, 10s);
+    WaitUntil([&] { return !fs::exists(FCommand) || Failed(); }, 10s);
     const std::string temp = FCommand + ".tmp";
     WriteFile(temp, line + "\n");
     fs::rename(temp, FCommand);
@@ -336,7 +394,7 @@ State Program::Query()
     const std::string path = FStateFile + std::to_string(++FQueries);
     Command("state " + path);
     State state;
-    if (!WaitUntil([&] { return fs::exists(path); }, 10s))
+    if (!WaitUntil([&] { return fs::exists(path) || Failed(); }, 10s) || !fs::exists(path))
         return state;
     std::istringstream in(ReadFile(path));
     fs::remove(path);

@@ -2,7 +2,10 @@
 // The real program on a real display: its own Xvfb, its own data folder, the test
 // camera as a separate process on 127.0.0.1, the sound rendered to a file, and the
 // program driven and read through its command seam (app/CommandSeam.h). Every wait is
-// bounded and every process is stopped by the object that started it.
+// bounded and every process is stopped by the object that started it. The bounds grow
+// by a factor for slow builds: SKERROW_E2E_TIME_SCALE, by default that of the build
+// (larger under the sanitizers). A sanitizer report or a crash of the program fails
+// the test that ran it.
 
 #include "tests/support/WaitUntil.h"
 
@@ -23,7 +26,14 @@ namespace e2e
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-using testenv::WaitUntil;
+// A bound of the tests stretched by the run's time scale.
+std::chrono::milliseconds Scaled(std::chrono::milliseconds limit);
+
+// testenv::WaitUntil with the bound scaled.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+{
+    return testenv::WaitUntil(done, Scaled(limit));
+}
 
 // A child program started with fork and exec (no shell), its output into a log file.
 class Process
@@ -32,7 +42,7 @@ public:
     // fd3, when given, becomes the child's descriptor 3.
     Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
         int fd3 = -1);
-    ~Process(); // SIGTERM, a bounded wait, then SIGKILL
+    ~Process() { Stop(); }
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     int Pid() const { return FPid; }
@@ -40,6 +50,8 @@ public:
     // Its exit status (128 + signal when killed), or -1 when it did not end in time.
     int Wait(std::chrono::milliseconds limit);
     void Signal(int signal);
+    // SIGTERM, a bounded wait, then SIGKILL; the exit status.
+    int Stop();
 
 private:
     int FPid = -1;
@@ -107,10 +119,12 @@ public:
     // extraEnv ("NAME=value") adds to the run's environment or replaces a variable of it.
     Program(const Display& display, const Folders& folders, const std::string& name,
         const std::vector<std::string>& extraEnv = {});
-    ~Program(); // closes the window through "Exit" when it still runs, then stops it
+    // Closes the window through "Exit" when it still runs, then stops it; fails the
+    // test when the log holds a sanitizer report or the program died of a signal of its own.
+    ~Program();
     bool Running() { return FProcess->Running(); }
     int Wait(std::chrono::milliseconds limit) { return FProcess->Wait(limit); }
-    void Signal(int signal) { FProcess->Signal(signal); }
+    void Signal(int signal);
     // Hands one line to the seam once the previous one was taken.
     void Command(const std::string& line);
     // The window's state, or an empty map when the program did not answer in time.
@@ -122,12 +136,18 @@ public:
     std::string Log() const;
 
 private:
+    // Ended with a failure: the seam has nobody left to answer (unless a restarted
+    // instance took it over, which only follows a clean end).
+    bool Failed();
+
+    std::string FName;
     std::string FDir;
     std::string FCommand;
     std::string FStateFile;
     std::string FSound;
     std::string FLog;
     int FQueries = 0;
+    int FSignalled = 0;
     std::unique_ptr<Process> FProcess;
 };
 
