@@ -156,10 +156,10 @@ std::string env(const char* name)
     return v ? v : "";
 }
 
-// The locale of the messages category as gettext takes it.
-std::string messagesLocale()
+// The locale of one category as the C library takes it: LC_ALL, the category, LANG.
+std::string categoryLocale(const char* category)
 {
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+    for (const char* name : { "LC_ALL", category, "LANG" }) {
         std::string v = env(name);
         if (!v.empty())
             return v;
@@ -167,15 +167,16 @@ std::string messagesLocale()
     return "C";
 }
 
-// The locale of the time category as the C library takes it.
+// The messages category, as gettext takes it.
+std::string messagesLocale()
+{
+    return categoryLocale("LC_MESSAGES");
+}
+
+// The time category: what the user's default locale means here.
 std::string formatsLocale()
 {
-    for (const char* name : { "LC_ALL", "LC_TIME", "LANG" }) {
-        std::string v = env(name);
-        if (!v.empty())
-            return v;
-    }
-    return "C";
+    return categoryLocale("LC_TIME");
 }
 
 // "C", "POSIX" and their codeset forms ("C.UTF-8").

@@ -7,6 +7,7 @@
 #include "services/translation.h"
 
 #include "tests/support/ButtonPicture.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/QtTestEnv.h"
 
 #include <QAbstractItemView>
@@ -253,18 +254,6 @@ TEST_F(TranslateFormTest, CreditsAreTheTranslatorsOfTheChosenFileOneALine)
     EXPECT_FALSE(form->isVisible());
 }
 
-// The bytes this process has read so far, as the kernel counts them.
-qint64 BytesRead()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // Thousands of big language files (sparse, so they cost no disk): the window lists them
 // by name and reads the chosen one's credits only; one over the bound shows none. Reads
 // are counted with room for Qt's own (fonts, the first window's style).
@@ -281,10 +270,10 @@ TEST_F(TranslateFormTest, ManyBigLanguageFilesAreListedByNameOnly)
     ASSERT_EQ(::truncate(QFile::encodeName(Languages() + "/Huge.lang.txt").constData(), 8 * 1024 * 1024), 0);
     LoadLanguage("L0042.lang.txt");
 
-    const qint64 before = BytesRead();
+    const qint64 before = testenv::BytesRead();
     ASSERT_GE(before, 0);
     auto form = Open();
-    EXPECT_LT(BytesRead() - before, few) << "the files were read, not only listed";
+    EXPECT_LT(testenv::BytesRead() - before, few) << "the files were read, not only listed";
     const QStringList items = Items(*form);
     ASSERT_EQ(items.size(), count + 2);
     EXPECT_EQ(items.mid(0, 3), (QStringList { "English", "Huge", "L0000" }));
@@ -292,10 +281,10 @@ TEST_F(TranslateFormTest, ManyBigLanguageFilesAreListedByNameOnly)
     EXPECT_EQ(form->ComboBox1->currentText(), "L0042");
     EXPECT_EQ(Credits(*form), "Translator 42");
 
-    const qint64 beforeHuge = BytesRead();
+    const qint64 beforeHuge = testenv::BytesRead();
     Choose(*form, "Huge");
     EXPECT_EQ(Credits(*form), "");
-    EXPECT_LT(BytesRead() - beforeHuge, few) << "a file over the bound was read";
+    EXPECT_LT(testenv::BytesRead() - beforeHuge, few) << "a file over the bound was read";
 }
 
 TEST_F(TranslateFormTest, FlagTableMatchesExactNamesOnly)

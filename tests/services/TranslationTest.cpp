@@ -1,6 +1,7 @@
 #include "services/translation.h"
 
 #include "services/LanguageFile.h"
+#include "tests/support/BytesRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,18 +245,6 @@ TEST_F(Translation, AFileThatCannotBeReadRaises)
     EXPECT_EQ(TranslateText("Yes"), "Yes");
 }
 
-// The bytes this process has read so far, as the kernel counts them.
-qint64 bytesRead()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // A language file or table over the bound is refused without being read; one at the
 // bound is read. The big files are sparse, so they cost no disk.
 TEST_F(Translation, FilesOverTheBoundAreRefusedUnread)
@@ -268,11 +257,11 @@ TEST_F(Translation, FilesOverTheBoundAreRefusedUnread)
     EXPECT_EQ(TranslateText("Yes"), "Ja") << "a file at the bound is read";
 
     ASSERT_EQ(::truncate(QFile::encodeName(german).constData(), 8 * 1024 * 1024), 0);
-    const qint64 before = bytesRead();
+    const qint64 before = testenv::BytesRead();
     ASSERT_GE(before, 0);
     EXPECT_THROW(LoadLanguage(""), std::runtime_error);
     EXPECT_THROW(ReadLanguageFile(german), std::runtime_error);
-    EXPECT_LT(bytesRead() - before, LanguageFileLimit) << "the big file was read";
+    EXPECT_LT(testenv::BytesRead() - before, LanguageFileLimit) << "the big file was read";
     EXPECT_EQ(LanguageName, "German");
     EXPECT_TRUE(LanguageStrings.isEmpty());
     EXPECT_EQ(TranslateText("Yes"), "Yes");
