@@ -21,7 +21,7 @@ git clang libclang-rt-14-dev clang-tidy clang-format
 libgtest-dev libgmock-dev libbenchmark-dev openssl
 python3-gi gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 gstreamer1.0-plugins-ugly
-sox xvfb xauth x11-utils imagemagick motion
+sox xvfb xauth x11-utils imagemagick motion procps
 qemu-system-x86 busybox-static cpio linux-image-amd64
 "
 
