@@ -1,6 +1,6 @@
 #include "services/ServiceRequests.h"
 
-#include "platform/os/HttpPost.h"
+#include "platform/net/HttpPost.h"
 #include "platform/os/Locale.h"
 #include "platform/os/MachineId.h"
 #include "platform/os/Paths.h"

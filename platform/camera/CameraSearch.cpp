@@ -1,11 +1,10 @@
 #include "platform/camera/CameraSearch.h"
 
-#include <curl/curl.h>
+#include "platform/net/HttpSession.h"
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <mutex>
+#include <exception>
 
 namespace
 {
@@ -29,19 +28,6 @@ const TCameraProbePath kPaths[] = {
 
 constexpr TRVCameraTypes kKnownMakes = rvctAxis | rvctPanasonic | rvctFoscam | rvctDLink;
 
-void GlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyCleanup {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct MultiCleanup {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     const size_t n = std::char_traits<char>::length(prefix);
@@ -64,81 +50,43 @@ public:
     ProbeResult Run(const TCameraSearchRequest& request, const std::string& url,
         std::chrono::steady_clock::time_point deadline, const std::function<bool()>& aborted)
     {
-        std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-        std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-        if (!easy || !multi)
-            return ProbeResult::NotCamera;
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const long timeout = static_cast<long>(std::min(request.ProbeTimeout, left).count());
-        if (timeout <= 0)
+        const auto timeout = std::min(request.ProbeTimeout, left);
+        if (timeout.count() <= 0)
             return ProbeResult::Unreachable;
-        CURL* c = easy.get();
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, request.Agent.c_str());
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(timeout, request.ConnectTimeout.count()));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Probe::OnHeader);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Probe::OnBody);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-        if (!request.UserName.empty()) {
-            curl_easy_setopt(c, CURLOPT_USERNAME, request.UserName.c_str());
-            curl_easy_setopt(c, CURLOPT_PASSWORD, request.UserPassword.c_str());
-            curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        net::TGetRequest get;
+        get.Url = url;
+        get.Protocols = "http";
+        get.Agent = request.Agent;
+        get.UserName = request.UserName;
+        get.UserPassword = request.UserPassword;
+        get.ConnectTimeout = std::min(timeout, request.ConnectTimeout);
+        get.Timeout = timeout;
+        get.OnHeader = [this](const std::string& line) { return FAnswer.Header(line); };
+        get.OnBody = [this](size_t size) { return FAnswer.Body(size); };
+        net::TGetResult got;
+        try {
+            net::THttpSession session(aborted);
+            got = session.Get(get);
+        } catch (const std::exception&) {
+            // No transfer can be made: no path would fare better.
+            return ProbeResult::Unreachable;
         }
-        curl_multi_add_handle(multi.get(), c);
-        CURLcode code = CURLE_OK;
-        bool done = false;
-        while (!done) {
-            if (aborted()) {
-                curl_multi_remove_handle(multi.get(), c);
-                return ProbeResult::Aborted;
-            }
-            int running = 0;
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
-                break;
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-                if (message->msg == CURLMSG_DONE) {
-                    code = message->data.result;
-                    done = true;
-                }
-            }
-            // Short polls, so a stop is seen at once.
-            if (!done)
-                curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
-        }
-        curl_multi_remove_handle(multi.get(), c);
+        if (got.End == net::TGetEnd::Aborted)
+            return ProbeResult::Aborted;
         if (FAnswer.Camera())
             return ProbeResult::Camera;
         // A host that cannot be reached, or that takes a connection and never answers,
-        // has no camera on any other path either.
-        if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST
-            || (code == CURLE_OPERATION_TIMEDOUT && FAnswer.Status() == 0))
+        // has no camera on any other path either; a probe that could not be set up
+        // fares no better on them.
+        if (got.End == net::TGetEnd::Unreachable || got.End == net::TGetEnd::Refused
+            || (got.End == net::TGetEnd::TimedOut && FAnswer.Status() == 0))
             return ProbeResult::Unreachable;
         return ProbeResult::NotCamera;
     }
 
 private:
-    static size_t OnHeader(char* data, size_t size, size_t count, void* self)
-    {
-        const size_t n = size * count;
-        std::string line(data, n);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        return static_cast<Probe*>(self)->FAnswer.Header(line) ? n : 0;
-    }
-
-    static size_t OnBody(char*, size_t size, size_t count, void* self)
-    {
-        const size_t n = size * count;
-        return static_cast<Probe*>(self)->FAnswer.Body(n) ? n : 0;
-    }
-
     TProbeAnswer FAnswer;
 };
 
@@ -222,7 +170,6 @@ std::optional<std::string> SearchCameraByMake(const TCameraSearchRequest& reques
     const std::optional<std::string> host = HostForAddress(request.Host);
     if (!host || request.Port == 0)
         return std::nullopt;
-    GlobalInit();
     const std::string base = "http://" + *host + ":" + std::to_string(request.Port);
     const auto deadline = std::chrono::steady_clock::now() + request.TotalTimeout;
     for (const TCameraProbePath& path : ProbePathsFor(request.Makes)) {

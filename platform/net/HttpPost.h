@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace os
+namespace net
 {
 
 struct THttpPostRequest {
@@ -38,4 +38,13 @@ constexpr std::size_t MaxReplyBytes = 1 << 20;
 // Raises std::runtime_error with libcurl's own description of the failure.
 THttpReply HttpPost(const THttpPostRequest& Request);
 
+} // namespace net
+
+// The callers that still name it from the operating-system layer, where it lived.
+namespace os
+{
+using net::HttpPost;
+using net::MaxReplyBytes;
+using net::THttpPostRequest;
+using net::THttpReply;
 } // namespace os
