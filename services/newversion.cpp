@@ -278,7 +278,9 @@ void TNewVer::FormMouseUp(QObject*, Qt::MouseButton)
 bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    // The second press of a double-click comes as a double-click event alone.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint point = mouse->position().toPoint();
@@ -287,7 +289,7 @@ bool TNewVer::eventFilter(QObject* watched, QEvent* event)
             Label2Click(Label2);
         return true;
     }
-    if (type == QEvent::MouseButtonPress)
+    if (press)
         FormMouseDown(watched, mouse->button(), point);
     else if (type == QEvent::MouseMove)
         FormMouseMove(watched, point);
