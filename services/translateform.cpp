@@ -4,11 +4,11 @@
 
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/ConfirmDialog.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/Shell.h"
-#include "services/ConfirmDialog.h"
 #include "services/LanguagePictures.h"
 #include "services/RestartScript.h"
 #include "services/translation.h"
