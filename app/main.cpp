@@ -6,6 +6,7 @@
 #include "platform/camera/RVCamera.h"
 #include "platform/camera/RVWebCamDialog.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgramFont.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,7 +50,7 @@ TAppForm::TAppForm(QWidget* parent)
     SetApplicationTerminated(false);
     setObjectName(QStringLiteral("AppForm"));
     setWindowTitle(QStringLiteral("Motion Detection"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(ui::ProgramFont(8, ui::Points));
     BuildComponents();
     BindHandlers();
     // Armed before FormCreate: they fire in any message loop from here on, also inside

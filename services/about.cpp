@@ -7,6 +7,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ProgramFont.h"
 #include "resources/Resources.h"
 #include "services/PictureCollection.h"
 #include "services/translation.h"
@@ -26,13 +27,6 @@ namespace
 
 constexpr int ClientWidth = 446;
 constexpr int ClientHeight = 374;
-
-QFont tahoma(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 QPalette blackWithWhiteText()
 {
@@ -61,7 +55,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, QRec
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(place);
-    b->setFont(tahoma(16));
+    b->setFont(ui::ProgramFont(16, ui::Pixels));
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
@@ -90,7 +84,7 @@ void TAboutBox::BuildComponents()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(tahoma(11));
+    setFont(ui::ProgramFont(11, ui::Pixels));
     setPalette(blackWithWhiteText());
     setAttribute(Qt::WA_DeleteOnClose);
     // The surface is painted whole from its picture.
@@ -164,7 +158,7 @@ void TAboutBox::BuildPanel()
     Label2->setGeometry(49, 122, 290, 40);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setFont(tahoma(16));
+    Label2->setFont(ui::ProgramFont(16, ui::Pixels));
 
     BitBtn1 = button(Panel1, "BitBtn1", QStringLiteral("OK"), { 49, 226, 122, 33 });
     BitBtn2 = button(Panel1, "BitBtn2", QStringLiteral("Info"), { 177, 226, 122, 33 });
@@ -178,7 +172,7 @@ void TAboutBox::BuildPanel()
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(4, 291 - 1 - 3 - 16, 350 - 2 - 6, 16);
     Label5->setAlignment(Qt::AlignCenter);
-    QFont link = tahoma(13);
+    QFont link = ui::ProgramFont(13, ui::Pixels);
     link.setUnderline(true);
     Label5->setFont(link);
     QPalette lime = Label5->palette();

@@ -2,6 +2,7 @@
 
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/Shell.h"
 #include "resources/Resources.h"
 #include "services/check.h"
@@ -38,14 +39,6 @@ QIcon applicationIcon()
     return resources::AppIcon();
 }
 
-QFont tahoma(int points, bool bold = false, bool underline = false)
-{
-    QFont f(QStringLiteral("Tahoma"), points);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
-
 } // namespace
 
 QString NoticeLinkAddress(const QString& DownloadLink)
@@ -63,7 +56,10 @@ TNewVer::TNewVer(QWidget* MainForm)
     setObjectName(QStringLiteral("NewVer"));
     // Shown without taking the focus from the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFont(tahoma(8));
+    // Its weight and underlining are its own, not the desktop's.
+    QFont text = ui::ProgramFont(8, ui::Points, false);
+    text.setUnderline(false);
+    setFont(text);
     setCursor(Qt::ArrowCursor);
     setAutoFillBackground(true);
     QPalette face = palette();
@@ -108,13 +104,15 @@ void TNewVer::BuildComponents()
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setFont(tahoma(10, true));
+    Label1->setFont(ui::ProgramFont(10, ui::Points, true));
     Label1->setContentsMargins(3, 3, 3, 3);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    Label2->setFont(tahoma(10, false, true));
+    QFont link = ui::ProgramFont(10, ui::Points, false);
+    link.setUnderline(true);
+    Label2->setFont(link);
     Label2->setCursor(Qt::PointingHandCursor);
     QPalette text = Label2->palette();
     text.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));

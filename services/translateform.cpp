@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/Shell.h"
 #include "services/LanguagePictures.h"
 #include "services/RestartScript.h"
@@ -99,13 +100,6 @@ private:
     TDrawItem FDraw;
 };
 
-QFont tahoma(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // The combo keeps its items sorted, ignoring case; an equal item goes after the others.
 // Sorted once and added at once: inserting one by one takes seconds for thousands of files.
 void addSorted(QComboBox* combo, const QStringList& texts)
@@ -149,7 +143,7 @@ TTranslateForm::TTranslateForm(TTranslateFormHost Host, QWidget* parent)
     , FHost(std::move(Host))
 {
     setObjectName(QStringLiteral("TranslateForm"));
-    setFont(tahoma(11));
+    setFont(ui::ProgramFont(11, ui::Pixels));
     setFixedSize(ClientWidth, ClientHeight);
     for (int i = 0; i < LanguagePictureNames().size(); ++i)
         VirtualImageList1 << LanguagePictureIcon(i);
@@ -164,18 +158,18 @@ void TTranslateForm::BuildControls()
 {
     Label1 = new QLabel(QStringLiteral("User Interface Language:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(tahoma(16));
+    Label1->setFont(ui::ProgramFont(16, ui::Pixels));
     Label1->move(3, 6);
     Label2 = new QLabel(QStringLiteral("Translated by:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(tahoma(16));
+    Label2->setFont(ui::ProgramFont(16, ui::Pixels));
     Label2->move(3, 39);
 
     auto* combo = new TLanguageCombo(this);
     ComboBox1 = combo;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
-    ComboBox1->setFont(tahoma(13));
+    ComboBox1->setFont(ui::ProgramFont(13, ui::Pixels));
     ComboBox1->setGeometry(263, 4, 355, 24);
     const TDrawItem draw = [this](QObject* control, int index, const QRect& rect, bool selected, QPainter* canvas) {
         ComboBox1DrawItem(control, index, rect, selected, canvas);
@@ -190,7 +184,7 @@ void TTranslateForm::BuildControls()
     RichEdit1 = new QPlainTextEdit(QStringLiteral("Quelbar"), this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setGeometry(263, 32, 355, 151);
-    RichEdit1->setFont(tahoma(16));
+    RichEdit1->setFont(ui::ProgramFont(16, ui::Pixels));
     RichEdit1->setReadOnly(true);
     RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -224,7 +218,7 @@ void TTranslateForm::BuildControls()
     Panel1->setGeometry(0, ClientHeight - 39, ClientWidth, 39);
     Label3 = new QLabel(QStringLiteral("Contribute to Translation"), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    QFont link = tahoma(16);
+    QFont link = ui::ProgramFont(16, ui::Pixels);
     link.setUnderline(true);
     Label3->setFont(link);
     QPalette blue = Label3->palette();
@@ -238,7 +232,7 @@ void TTranslateForm::BuildControls()
     ok->SetPictureMargin(5);
     Button1 = ok;
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(tahoma(16));
+    Button1->setFont(ui::ProgramFont(16, ui::Pixels));
     Button1->setIcon(VirtualImageList1[LanguagePicture::TickButton]);
     Button1->setIconSize(QSize(PictureSize, PictureSize));
     Button1->setGeometry(ClientWidth - 3 - 172, 3, 172, 33);
