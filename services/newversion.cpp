@@ -4,6 +4,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/ProgramFont.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WindowDrag.h"
 #include "resources/Resources.h"
 #include "services/check.h"
 #include "services/translation.h"
@@ -247,25 +248,12 @@ void TNewVer::Button1Click(QObject*)
 
 void TNewVer::FormMouseDown(QObject* Sender, Qt::MouseButton Button, QPoint Point)
 {
-    if (Button == Qt::RightButton)
-        return;
-    auto* control = qobject_cast<QWidget*>(Sender);
-    const QPoint screen = control ? control->mapToGlobal(Point) : Point;
-    dragging = true;
-    dx = screen.x();
-    dy = screen.y();
+    ui::DragMouseDown({ dragging, dx, dy }, Sender, Button, Point);
 }
 
 void TNewVer::FormMouseMove(QObject* Sender, QPoint Point)
 {
-    if (!dragging)
-        return;
-    auto* control = qobject_cast<QWidget*>(Sender);
-    const QPoint p = control ? control->mapToGlobal(Point) : Point;
-    const QPoint to(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
-    move(to);
+    ui::DragMouseMove({ dragging, dx, dy }, *this, Sender, Point);
 }
 
 void TNewVer::FormMouseUp(QObject*, Qt::MouseButton)
@@ -275,21 +263,19 @@ void TNewVer::FormMouseUp(QObject*, Qt::MouseButton)
 
 bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    // The second press of a double-click comes as a double-click event alone.
-    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    const ui::TDragEvent drag = ui::DragEventOf(*event);
+    if (drag == ui::TDragEvent::None)
         return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint point = mouse->position().toPoint();
     if (watched == Label2) {
-        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && Label2->rect().contains(point))
+        if (drag == ui::TDragEvent::Up && mouse->button() == Qt::LeftButton && Label2->rect().contains(point))
             Label2Click(Label2);
         return true;
     }
-    if (press)
+    if (drag == ui::TDragEvent::Down)
         FormMouseDown(watched, mouse->button(), point);
-    else if (type == QEvent::MouseMove)
+    else if (drag == ui::TDragEvent::Move)
         FormMouseMove(watched, point);
     else
         FormMouseUp(watched, mouse->button());
