@@ -1,11 +1,12 @@
 #include "app/main.h"
 
-#include "app/ImageCollection.h"
+#include "app/MainPictures.h"
 #include "cameras/CamList.h"
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/camera/RVWebCamDialog.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCollection.h"
 #include "platform/ui/ProgramFont.h"
 
 #include <QAction>
@@ -64,9 +65,10 @@ TAppForm::TAppForm(QWidget* parent)
 
 void TAppForm::BuildComponents()
 {
-    ImageCollection1 = new TImageCollection(this);
+    ImageCollection1 = new ui::TImageCollection(this);
     ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
-    VirtualImageList1 = new TVirtualImageList(ImageCollection1, this);
+    AddMainPictures(*ImageCollection1);
+    VirtualImageList1 = new ui::TVirtualImageList(ImageCollection1, { 16, 16 }, ImageCollection1->Names(), this);
     VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
 
     auto* client = new QWidget(this);

@@ -6,10 +6,10 @@
 #include "platform/os/Paths.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCollection.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/ProgramFont.h"
 #include "resources/Resources.h"
-#include "services/PictureCollection.h"
 #include "services/translation.h"
 
 #include <QAction>
@@ -90,18 +90,18 @@ void TAboutBox::BuildComponents()
     // The surface is painted whole from its picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    ImageCollection1 = new TPictureCollection(this);
+    ImageCollection1 = new ui::TImageCollection(this);
     ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
     ImageCollection1->Add(QStringLiteral("arrow"), aboutPicture("arrow"));
     ImageCollection1->Add(QStringLiteral("logo"), aboutPicture("logo"));
     ImageCollection1->Add(QStringLiteral("cat"), aboutPicture("cat"));
-    VirtualImageList1 = new TPictureList(ImageCollection1, { 16, 16 }, { QStringLiteral("arrow") }, this);
+    VirtualImageList1 = new ui::TVirtualImageList(ImageCollection1, { 16, 16 }, { QStringLiteral("arrow") }, this);
     VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
-    VirtualImageList2 = new TPictureList(ImageCollection1, { 344, 105 }, { QStringLiteral("logo") }, this);
+    VirtualImageList2 = new ui::TVirtualImageList(ImageCollection1, { 344, 105 }, { QStringLiteral("logo") }, this);
     VirtualImageList2->setObjectName(QStringLiteral("VirtualImageList2"));
-    VirtualImageList3 = new TPictureList(ImageCollection1, { 320, 214 }, { QStringLiteral("cat") }, this);
+    VirtualImageList3 = new ui::TVirtualImageList(ImageCollection1, { 320, 214 }, { QStringLiteral("cat") }, this);
     VirtualImageList3->setObjectName(QStringLiteral("VirtualImageList3"));
-    ImageCollectionIcon = new TPictureCollection(this);
+    ImageCollectionIcon = new ui::TImageCollection(this);
     ImageCollectionIcon->setObjectName(QStringLiteral("ImageCollectionIcon"));
 
     PanelEgg = new QWidget(this);
@@ -165,7 +165,7 @@ void TAboutBox::BuildPanel()
     // The icon on the right of the caption.
     BitBtn2->setLayoutDirection(Qt::RightToLeft);
     BitBtn2->setIconSize({ 16, 16 });
-    BitBtn2->setIcon(ImageCollection1->Picture(QStringLiteral("arrow")));
+    BitBtn2->setIcon(ImageCollection1->Icon(QStringLiteral("arrow")));
     setTabOrder(BitBtn1, BitBtn2);
 
     Label5 = new QLabel(Panel1);
@@ -224,7 +224,7 @@ void TAboutBox::FormCreate(QObject*)
 
 void TAboutBox::ShowAppIcon()
 {
-    const QIcon icon = ImageCollectionIcon->Picture(QStringLiteral("AppIcon"));
+    const QIcon icon = ImageCollectionIcon->Icon(QStringLiteral("AppIcon"));
     VirtualImage1->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(QSize(32, 32), devicePixelRatioF()));
 }
 
@@ -253,7 +253,7 @@ void TAboutBox::BitBtn1Click(QObject*)
     close();
 }
 
-void AddAppIconToCollection(TPictureCollection* Collection, const QString& Name)
+void AddAppIconToCollection(ui::TImageCollection* Collection, const QString& Name)
 {
     QIcon icon = QGuiApplication::windowIcon();
     // A program without an icon of its own shows the picture of its About item.

@@ -6,6 +6,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/ConfirmDialog.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCollection.h"
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/ProgramFont.h"
@@ -145,9 +146,14 @@ TTranslateForm::TTranslateForm(TTranslateFormHost Host, QWidget* parent)
     setObjectName(QStringLiteral("TranslateForm"));
     setFont(ui::ProgramFont(11, ui::Pixels));
     setFixedSize(ClientWidth, ClientHeight);
+    ImageCollection1 = new ui::TImageCollection(this);
+    ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
     for (int i = 0; i < LanguagePictureNames().size(); ++i)
-        VirtualImageList1 << LanguagePictureIcon(i);
-    setWindowIcon(VirtualImageList1[LanguagePicture::Flag]);
+        ImageCollection1->Add(LanguagePictureNames()[i], LanguagePictureIcon(i));
+    VirtualImageList1
+        = new ui::TVirtualImageList(ImageCollection1, { PictureSize, PictureSize }, LanguagePictureNames(), this);
+    VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
+    setWindowIcon(VirtualImageList1->Icon(LanguagePicture::Flag));
     BuildControls();
     FormCreate(this);
 }
@@ -196,7 +202,7 @@ void TTranslateForm::BuildControls()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copy1 = PopupMenu1->addAction(VirtualImageList1[LanguagePicture::Copy], QStringLiteral("Copy"));
+    Copy1 = PopupMenu1->addAction(VirtualImageList1->Icon(LanguagePicture::Copy), QStringLiteral("Copy"));
     Copy1->setObjectName(QStringLiteral("Copy1"));
     SelectAll1 = PopupMenu1->addAction(QStringLiteral("Select All"));
     SelectAll1->setObjectName(QStringLiteral("SelectAll1"));
@@ -233,7 +239,7 @@ void TTranslateForm::BuildControls()
     Button1 = ok;
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(ui::ProgramFont(16, ui::Pixels));
-    Button1->setIcon(VirtualImageList1[LanguagePicture::TickButton]);
+    Button1->setIcon(VirtualImageList1->Icon(LanguagePicture::TickButton));
     Button1->setIconSize(QSize(PictureSize, PictureSize));
     Button1->setGeometry(ClientWidth - 3 - 172, 3, 172, 33);
     connect(Button1, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { Button1Click(Button1); }); });
@@ -299,7 +305,8 @@ void TTranslateForm::ComboBox1DrawItem(QObject*, int Index, const QRect& Rect, b
     if (Index < 0 || Index >= ComboBox1->count())
         return;
     const QString text = ComboBox1->itemText(Index);
-    VirtualImageList1[LanguagePictureIndex(text)].paint(Canvas, QRect(Rect.topLeft(), QSize(PictureSize, PictureSize)));
+    VirtualImageList1->Icon(LanguagePictureIndex(text))
+        .paint(Canvas, QRect(Rect.topLeft(), QSize(PictureSize, PictureSize)));
     Canvas->setFont(ComboBox1->font());
     Canvas->setPen(Selected ? colours.highlightedText().color() : colours.text().color());
     Canvas->drawText(
