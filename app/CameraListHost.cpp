@@ -1,7 +1,7 @@
 #include "app/CameraListHost.h"
 
-#include "app/ImageCollection.h"
 #include "app/main.h"
+#include "platform/ui/ImageCollection.h"
 
 TCameraListHost CameraListHostOf(TAppForm& Form)
 {

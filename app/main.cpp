@@ -1,11 +1,13 @@
 #include "app/main.h"
 
-#include "app/ImageCollection.h"
+#include "app/MainPictures.h"
 #include "cameras/CamList.h"
 #include "platform/camera/RVCamView.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/camera/RVWebCamDialog.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCollection.h"
+#include "platform/ui/ProgramFont.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,7 +51,7 @@ TAppForm::TAppForm(QWidget* parent)
     SetApplicationTerminated(false);
     setObjectName(QStringLiteral("AppForm"));
     setWindowTitle(QStringLiteral("Motion Detection"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(ui::ProgramFont(8, ui::Points));
     BuildComponents();
     BindHandlers();
     // Armed before FormCreate: they fire in any message loop from here on, also inside
@@ -63,9 +65,10 @@ TAppForm::TAppForm(QWidget* parent)
 
 void TAppForm::BuildComponents()
 {
-    ImageCollection1 = new TImageCollection(this);
+    ImageCollection1 = new ui::TImageCollection(this);
     ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
-    VirtualImageList1 = new TVirtualImageList(ImageCollection1, this);
+    AddMainPictures(*ImageCollection1);
+    VirtualImageList1 = new ui::TVirtualImageList(ImageCollection1, { 16, 16 }, ImageCollection1->Names(), this);
     VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
 
     auto* client = new QWidget(this);

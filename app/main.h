@@ -24,11 +24,15 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolButton;
-class TImageCollection;
 class TRVCamView;
 class TRVCamera;
 class TRVWebCamDialog;
+
+namespace ui
+{
+class TImageCollection;
 class TVirtualImageList;
+} // namespace ui
 
 // The window message the detector posts when the detected state changes.
 inline constexpr int WM_USER = 0x400;
@@ -60,8 +64,8 @@ public:
     QComboBox* cmbCameras = nullptr;
     QLabel* Label5 = nullptr;
     QTimer* TimerChecker = nullptr;
-    TImageCollection* ImageCollection1 = nullptr;
-    TVirtualImageList* VirtualImageList1 = nullptr;
+    ui::TImageCollection* ImageCollection1 = nullptr;
+    ui::TVirtualImageList* VirtualImageList1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
     QAction* Exit1 = nullptr;

@@ -5,8 +5,8 @@
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/ui/ConfirmDialog.h"
 #include "platform/ui/Shell.h"
-#include "services/ConfirmDialog.h"
 #include "services/translation.h"
 
 #include <QCoreApplication>

@@ -6,9 +6,10 @@
 #include "platform/os/Paths.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCollection.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ProgramFont.h"
 #include "resources/Resources.h"
-#include "services/PictureCollection.h"
 #include "services/translation.h"
 
 #include <QAction>
@@ -26,13 +27,6 @@ namespace
 
 constexpr int ClientWidth = 446;
 constexpr int ClientHeight = 374;
-
-QFont tahoma(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 QPalette blackWithWhiteText()
 {
@@ -61,7 +55,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, QRec
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(place);
-    b->setFont(tahoma(16));
+    b->setFont(ui::ProgramFont(16, ui::Pixels));
     b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
@@ -90,24 +84,24 @@ void TAboutBox::BuildComponents()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(tahoma(11));
+    setFont(ui::ProgramFont(11, ui::Pixels));
     setPalette(blackWithWhiteText());
     setAttribute(Qt::WA_DeleteOnClose);
     // The surface is painted whole from its picture.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    ImageCollection1 = new TPictureCollection(this);
+    ImageCollection1 = new ui::TImageCollection(this);
     ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
     ImageCollection1->Add(QStringLiteral("arrow"), aboutPicture("arrow"));
     ImageCollection1->Add(QStringLiteral("logo"), aboutPicture("logo"));
     ImageCollection1->Add(QStringLiteral("cat"), aboutPicture("cat"));
-    VirtualImageList1 = new TPictureList(ImageCollection1, { 16, 16 }, { QStringLiteral("arrow") }, this);
+    VirtualImageList1 = new ui::TVirtualImageList(ImageCollection1, { 16, 16 }, { QStringLiteral("arrow") }, this);
     VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
-    VirtualImageList2 = new TPictureList(ImageCollection1, { 344, 105 }, { QStringLiteral("logo") }, this);
+    VirtualImageList2 = new ui::TVirtualImageList(ImageCollection1, { 344, 105 }, { QStringLiteral("logo") }, this);
     VirtualImageList2->setObjectName(QStringLiteral("VirtualImageList2"));
-    VirtualImageList3 = new TPictureList(ImageCollection1, { 320, 214 }, { QStringLiteral("cat") }, this);
+    VirtualImageList3 = new ui::TVirtualImageList(ImageCollection1, { 320, 214 }, { QStringLiteral("cat") }, this);
     VirtualImageList3->setObjectName(QStringLiteral("VirtualImageList3"));
-    ImageCollectionIcon = new TPictureCollection(this);
+    ImageCollectionIcon = new ui::TImageCollection(this);
     ImageCollectionIcon->setObjectName(QStringLiteral("ImageCollectionIcon"));
 
     PanelEgg = new QWidget(this);
@@ -164,21 +158,21 @@ void TAboutBox::BuildPanel()
     Label2->setGeometry(49, 122, 290, 40);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setFont(tahoma(16));
+    Label2->setFont(ui::ProgramFont(16, ui::Pixels));
 
     BitBtn1 = button(Panel1, "BitBtn1", QStringLiteral("OK"), { 49, 226, 122, 33 });
     BitBtn2 = button(Panel1, "BitBtn2", QStringLiteral("Info"), { 177, 226, 122, 33 });
     // The icon on the right of the caption.
     BitBtn2->setLayoutDirection(Qt::RightToLeft);
     BitBtn2->setIconSize({ 16, 16 });
-    BitBtn2->setIcon(ImageCollection1->Picture(QStringLiteral("arrow")));
+    BitBtn2->setIcon(ImageCollection1->Icon(QStringLiteral("arrow")));
     setTabOrder(BitBtn1, BitBtn2);
 
     Label5 = new QLabel(Panel1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(4, 291 - 1 - 3 - 16, 350 - 2 - 6, 16);
     Label5->setAlignment(Qt::AlignCenter);
-    QFont link = tahoma(13);
+    QFont link = ui::ProgramFont(13, ui::Pixels);
     link.setUnderline(true);
     Label5->setFont(link);
     QPalette lime = Label5->palette();
@@ -230,7 +224,7 @@ void TAboutBox::FormCreate(QObject*)
 
 void TAboutBox::ShowAppIcon()
 {
-    const QIcon icon = ImageCollectionIcon->Picture(QStringLiteral("AppIcon"));
+    const QIcon icon = ImageCollectionIcon->Icon(QStringLiteral("AppIcon"));
     VirtualImage1->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(QSize(32, 32), devicePixelRatioF()));
 }
 
@@ -259,7 +253,7 @@ void TAboutBox::BitBtn1Click(QObject*)
     close();
 }
 
-void AddAppIconToCollection(TPictureCollection* Collection, const QString& Name)
+void AddAppIconToCollection(ui::TImageCollection* Collection, const QString& Name)
 {
     QIcon icon = QGuiApplication::windowIcon();
     // A program without an icon of its own shows the picture of its About item.

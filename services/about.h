@@ -22,8 +22,12 @@ class QMenu;
 class QPushButton;
 class QScreen;
 class QTimer;
-class TPictureCollection;
-class TPictureList;
+
+namespace ui
+{
+class TImageCollection;
+class TVirtualImageList;
+} // namespace ui
 
 class TAboutBox : public QDialog
 {
@@ -51,11 +55,11 @@ public:
     QAction* Credits1 = nullptr;
     QAction* Howtouninstall1 = nullptr;
     QAction* LicensePrivacyPolicy1 = nullptr;
-    TPictureCollection* ImageCollection1 = nullptr;
-    TPictureList* VirtualImageList1 = nullptr; // "arrow", 16 x 16
-    TPictureList* VirtualImageList2 = nullptr; // the logo, 344 x 105
-    TPictureList* VirtualImageList3 = nullptr; // "cat", 320 x 214
-    TPictureCollection* ImageCollectionIcon = nullptr; // "AppIcon", added at creation
+    ui::TImageCollection* ImageCollection1 = nullptr;
+    ui::TVirtualImageList* VirtualImageList1 = nullptr; // "arrow", 16 x 16
+    ui::TVirtualImageList* VirtualImageList2 = nullptr; // the logo, 344 x 105
+    ui::TVirtualImageList* VirtualImageList3 = nullptr; // "cat", 320 x 214
+    ui::TImageCollection* ImageCollectionIcon = nullptr; // "AppIcon", added at creation
 
     // The drag: whether it runs, and the screen point of its latest event.
     bool dragging = false;
@@ -128,7 +132,7 @@ extern QPointer<TAboutBox> AboutBox;
 void PopupMenuBelow(QWidget* Button, QMenu* Menu);
 
 // Adds the application's icon to the collection under that name.
-void AddAppIconToCollection(TPictureCollection* Collection, const QString& Name);
+void AddAppIconToCollection(ui::TImageCollection* Collection, const QString& Name);
 
 // The hidden picture's slide timer: 5 ms x the system DPI / the window's DPI, halves to
 // even, at least 1 ms.

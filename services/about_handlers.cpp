@@ -6,6 +6,7 @@
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WindowDrag.h"
 #include "services/translation.h"
 
 #include <QAction>
@@ -150,22 +151,12 @@ void TAboutBox::ImageEggDblClick(QObject*)
 
 void TAboutBox::FormMouseDown(QObject* Sender, Qt::MouseButton Button, QPoint pos)
 {
-    if (Button == Qt::RightButton)
-        return;
-    const QPoint p = static_cast<QWidget*>(Sender)->mapToGlobal(pos);
-    dragging = true;
-    dx = p.x();
-    dy = p.y();
+    ui::DragMouseDown({ dragging, dx, dy }, Sender, Button, pos);
 }
 
 void TAboutBox::FormMouseMove(QObject* Sender, QPoint pos)
 {
-    if (!dragging)
-        return;
-    const QPoint p = static_cast<QWidget*>(Sender)->mapToGlobal(pos);
-    move(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
+    ui::DragMouseMove({ dragging, dx, dy }, *this, Sender, pos);
 }
 
 void TAboutBox::FormMouseUp(QObject*, Qt::MouseButton, QPoint)
@@ -192,9 +183,8 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* e)
         }
         return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease;
     }
-    switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
+    switch (ui::DragEventOf(*e)) {
+    case ui::TDragEvent::Down: {
         auto* m = static_cast<QMouseEvent*>(e);
         FormMouseDown(watched, m->button(), m->position().toPoint());
         if (e->type() == QEvent::MouseButtonDblClick && m->button() == Qt::LeftButton) {
@@ -205,15 +195,16 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* e)
         }
         return true;
     }
-    case QEvent::MouseMove:
+    case ui::TDragEvent::Move:
         FormMouseMove(watched, static_cast<QMouseEvent*>(e)->position().toPoint());
         return true;
-    case QEvent::MouseButtonRelease: {
+    case ui::TDragEvent::Up: {
         auto* m = static_cast<QMouseEvent*>(e);
         FormMouseUp(watched, m->button(), m->position().toPoint());
         return true;
     }
-    default:
-        return false;
+    case ui::TDragEvent::None:
+        break;
     }
+    return false;
 }

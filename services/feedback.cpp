@@ -7,6 +7,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ProgramFont.h"
 #include "resources/Resources.h"
 #include "services/FeedbackRequest.h"
 #include "services/translation.h"
@@ -40,14 +41,6 @@ QColor ButtonFace()
 QColor Highlight()
 {
     return QApplication::palette().color(QPalette::Highlight);
-}
-
-QFont TahomaPx(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 QPixmap Picture(const QString& name, int size)
@@ -86,7 +79,7 @@ TFeedbackPanel::TFeedbackPanel(QWidget* parent)
     setLineWidth(1);
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
-    setFont(TahomaPx(16));
+    setFont(ui::ProgramFont(16, ui::Pixels, false));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     Image = new QLabel(this);
@@ -141,7 +134,7 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(TahomaPx(11));
+    setFont(ui::ProgramFont(11, ui::Pixels, false));
     setFixedSize(525, 326);
 
     auto* form = new QVBoxLayout(this);
@@ -168,19 +161,19 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(TahomaPx(16));
+    Label1->setFont(ui::ProgramFont(16, ui::Pixels, false));
     Label1->setAlignment(Qt::AlignCenter);
     form->addWidget(Label1);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(TahomaPx(13, true));
+    Label2->setFont(ui::ProgramFont(13, ui::Pixels, true));
     Label2->setAlignment(Qt::AlignCenter);
     form->addWidget(Label2);
 
     Memo1 = new ui::TMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->SetMaxLength(MemoMaxLength);
-    Memo1->setFont(TahomaPx(13));
+    Memo1->setFont(ui::ProgramFont(13, ui::Pixels, false));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
@@ -192,11 +185,11 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     Panel1 = Strip(QStringLiteral("Panel1"), 30, this);
     Label3 = new QLabel(Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(TahomaPx(13));
+    Label3->setFont(ui::ProgramFont(13, ui::Pixels, false));
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setFont(TahomaPx(13));
+    Edit1->setFont(ui::ProgramFont(13, ui::Pixels, false));
     Edit1->setMaxLength(EditMaxLength);
     Panel1->layout()->setContentsMargins(3, 3, 3, 3);
     Panel1->layout()->setSpacing(3);
@@ -209,7 +202,7 @@ TFeedbackForm::TFeedbackForm(QWidget* parent)
     send->SetPictureMargin(5);
     BitBtn1 = send;
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setFont(TahomaPx(16));
+    BitBtn1->setFont(ui::ProgramFont(16, ui::Pixels, false));
     BitBtn1->setFixedSize(172, 33);
     BitBtn1->setIcon(QIcon(resources::IconFolder() + "/envelope.svg"));
     BitBtn1->setIconSize(QSize(16, 16));

@@ -2,7 +2,9 @@
 
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WindowDrag.h"
 #include "resources/Resources.h"
 #include "services/check.h"
 #include "services/translation.h"
@@ -38,14 +40,6 @@ QIcon applicationIcon()
     return resources::AppIcon();
 }
 
-QFont tahoma(int points, bool bold = false, bool underline = false)
-{
-    QFont f(QStringLiteral("Tahoma"), points);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
-
 } // namespace
 
 QString NoticeLinkAddress(const QString& DownloadLink)
@@ -63,7 +57,10 @@ TNewVer::TNewVer(QWidget* MainForm)
     setObjectName(QStringLiteral("NewVer"));
     // Shown without taking the focus from the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFont(tahoma(8));
+    // Its weight and underlining are its own, not the desktop's.
+    QFont text = ui::ProgramFont(8, ui::Points, false);
+    text.setUnderline(false);
+    setFont(text);
     setCursor(Qt::ArrowCursor);
     setAutoFillBackground(true);
     QPalette face = palette();
@@ -108,13 +105,15 @@ void TNewVer::BuildComponents()
     Label1 = new QLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setFont(tahoma(10, true));
+    Label1->setFont(ui::ProgramFont(10, ui::Points, true));
     Label1->setContentsMargins(3, 3, 3, 3);
     Label2 = new QLabel(Panel2);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    Label2->setFont(tahoma(10, false, true));
+    QFont link = ui::ProgramFont(10, ui::Points, false);
+    link.setUnderline(true);
+    Label2->setFont(link);
     Label2->setCursor(Qt::PointingHandCursor);
     QPalette text = Label2->palette();
     text.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
@@ -249,25 +248,12 @@ void TNewVer::Button1Click(QObject*)
 
 void TNewVer::FormMouseDown(QObject* Sender, Qt::MouseButton Button, QPoint Point)
 {
-    if (Button == Qt::RightButton)
-        return;
-    auto* control = qobject_cast<QWidget*>(Sender);
-    const QPoint screen = control ? control->mapToGlobal(Point) : Point;
-    dragging = true;
-    dx = screen.x();
-    dy = screen.y();
+    ui::DragMouseDown({ dragging, dx, dy }, Sender, Button, Point);
 }
 
 void TNewVer::FormMouseMove(QObject* Sender, QPoint Point)
 {
-    if (!dragging)
-        return;
-    auto* control = qobject_cast<QWidget*>(Sender);
-    const QPoint p = control ? control->mapToGlobal(Point) : Point;
-    const QPoint to(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
-    move(to);
+    ui::DragMouseMove({ dragging, dx, dy }, *this, Sender, Point);
 }
 
 void TNewVer::FormMouseUp(QObject*, Qt::MouseButton)
@@ -277,19 +263,19 @@ void TNewVer::FormMouseUp(QObject*, Qt::MouseButton)
 
 bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    const ui::TDragEvent drag = ui::DragEventOf(*event);
+    if (drag == ui::TDragEvent::None)
         return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint point = mouse->position().toPoint();
     if (watched == Label2) {
-        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && Label2->rect().contains(point))
+        if (drag == ui::TDragEvent::Up && mouse->button() == Qt::LeftButton && Label2->rect().contains(point))
             Label2Click(Label2);
         return true;
     }
-    if (type == QEvent::MouseButtonPress)
+    if (drag == ui::TDragEvent::Down)
         FormMouseDown(watched, mouse->button(), point);
-    else if (type == QEvent::MouseMove)
+    else if (drag == ui::TDragEvent::Move)
         FormMouseMove(watched, point);
     else
         FormMouseUp(watched, mouse->button());

@@ -4,11 +4,13 @@
 
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/ConfirmDialog.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCollection.h"
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/Shell.h"
-#include "services/ConfirmDialog.h"
 #include "services/LanguagePictures.h"
 #include "services/RestartScript.h"
 #include "services/translation.h"
@@ -99,13 +101,6 @@ private:
     TDrawItem FDraw;
 };
 
-QFont tahoma(int pixels)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // The combo keeps its items sorted, ignoring case; an equal item goes after the others.
 // Sorted once and added at once: inserting one by one takes seconds for thousands of files.
 void addSorted(QComboBox* combo, const QStringList& texts)
@@ -149,11 +144,16 @@ TTranslateForm::TTranslateForm(TTranslateFormHost Host, QWidget* parent)
     , FHost(std::move(Host))
 {
     setObjectName(QStringLiteral("TranslateForm"));
-    setFont(tahoma(11));
+    setFont(ui::ProgramFont(11, ui::Pixels));
     setFixedSize(ClientWidth, ClientHeight);
+    ImageCollection1 = new ui::TImageCollection(this);
+    ImageCollection1->setObjectName(QStringLiteral("ImageCollection1"));
     for (int i = 0; i < LanguagePictureNames().size(); ++i)
-        VirtualImageList1 << LanguagePictureIcon(i);
-    setWindowIcon(VirtualImageList1[LanguagePicture::Flag]);
+        ImageCollection1->Add(LanguagePictureNames()[i], LanguagePictureIcon(i));
+    VirtualImageList1
+        = new ui::TVirtualImageList(ImageCollection1, { PictureSize, PictureSize }, LanguagePictureNames(), this);
+    VirtualImageList1->setObjectName(QStringLiteral("VirtualImageList1"));
+    setWindowIcon(VirtualImageList1->Icon(LanguagePicture::Flag));
     BuildControls();
     FormCreate(this);
 }
@@ -164,18 +164,18 @@ void TTranslateForm::BuildControls()
 {
     Label1 = new QLabel(QStringLiteral("User Interface Language:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(tahoma(16));
+    Label1->setFont(ui::ProgramFont(16, ui::Pixels));
     Label1->move(3, 6);
     Label2 = new QLabel(QStringLiteral("Translated by:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(tahoma(16));
+    Label2->setFont(ui::ProgramFont(16, ui::Pixels));
     Label2->move(3, 39);
 
     auto* combo = new TLanguageCombo(this);
     ComboBox1 = combo;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
-    ComboBox1->setFont(tahoma(13));
+    ComboBox1->setFont(ui::ProgramFont(13, ui::Pixels));
     ComboBox1->setGeometry(263, 4, 355, 24);
     const TDrawItem draw = [this](QObject* control, int index, const QRect& rect, bool selected, QPainter* canvas) {
         ComboBox1DrawItem(control, index, rect, selected, canvas);
@@ -190,7 +190,7 @@ void TTranslateForm::BuildControls()
     RichEdit1 = new QPlainTextEdit(QStringLiteral("Quelbar"), this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setGeometry(263, 32, 355, 151);
-    RichEdit1->setFont(tahoma(16));
+    RichEdit1->setFont(ui::ProgramFont(16, ui::Pixels));
     RichEdit1->setReadOnly(true);
     RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -202,7 +202,7 @@ void TTranslateForm::BuildControls()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copy1 = PopupMenu1->addAction(VirtualImageList1[LanguagePicture::Copy], QStringLiteral("Copy"));
+    Copy1 = PopupMenu1->addAction(VirtualImageList1->Icon(LanguagePicture::Copy), QStringLiteral("Copy"));
     Copy1->setObjectName(QStringLiteral("Copy1"));
     SelectAll1 = PopupMenu1->addAction(QStringLiteral("Select All"));
     SelectAll1->setObjectName(QStringLiteral("SelectAll1"));
@@ -224,7 +224,7 @@ void TTranslateForm::BuildControls()
     Panel1->setGeometry(0, ClientHeight - 39, ClientWidth, 39);
     Label3 = new QLabel(QStringLiteral("Contribute to Translation"), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    QFont link = tahoma(16);
+    QFont link = ui::ProgramFont(16, ui::Pixels);
     link.setUnderline(true);
     Label3->setFont(link);
     QPalette blue = Label3->palette();
@@ -238,8 +238,8 @@ void TTranslateForm::BuildControls()
     ok->SetPictureMargin(5);
     Button1 = ok;
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFont(tahoma(16));
-    Button1->setIcon(VirtualImageList1[LanguagePicture::TickButton]);
+    Button1->setFont(ui::ProgramFont(16, ui::Pixels));
+    Button1->setIcon(VirtualImageList1->Icon(LanguagePicture::TickButton));
     Button1->setIconSize(QSize(PictureSize, PictureSize));
     Button1->setGeometry(ClientWidth - 3 - 172, 3, 172, 33);
     connect(Button1, &QPushButton::clicked, this, [this] { ui::SafeCall([this] { Button1Click(Button1); }); });
@@ -305,7 +305,8 @@ void TTranslateForm::ComboBox1DrawItem(QObject*, int Index, const QRect& Rect, b
     if (Index < 0 || Index >= ComboBox1->count())
         return;
     const QString text = ComboBox1->itemText(Index);
-    VirtualImageList1[LanguagePictureIndex(text)].paint(Canvas, QRect(Rect.topLeft(), QSize(PictureSize, PictureSize)));
+    VirtualImageList1->Icon(LanguagePictureIndex(text))
+        .paint(Canvas, QRect(Rect.topLeft(), QSize(PictureSize, PictureSize)));
     Canvas->setFont(ComboBox1->font());
     Canvas->setPen(Selected ? colours.highlightedText().color() : colours.text().color());
     Canvas->drawText(

@@ -5,8 +5,6 @@
 // for each opening and released once it has closed. User-interface thread only.
 
 #include <QDialog>
-#include <QIcon>
-#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -22,6 +20,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QRect;
 class QShowEvent;
+
+namespace ui
+{
+class TImageCollection;
+class TVirtualImageList;
+} // namespace ui
 
 // What the window needs of the main window.
 struct TTranslateFormHost {
@@ -64,8 +68,9 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* Copy1 = nullptr;
     QAction* SelectAll1 = nullptr;
-    // The window's pictures by index (see LanguagePictures.h).
-    QList<QIcon> VirtualImageList1;
+    // The window's pictures, by name and, in the list, by index (see LanguagePictures.h).
+    ui::TImageCollection* ImageCollection1 = nullptr;
+    ui::TVirtualImageList* VirtualImageList1 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,3 @@
-#include "app/ImageCollection.h"
 #include "app/SettingsIni.h"
 #include "app/main.h"
 #include "cameras/SampleCamList.h"
@@ -7,6 +6,7 @@
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/DataProtection.h"
+#include "platform/ui/ImageCollection.h"
 #include "resources/Resources.h"
 #include "tests/support/SceneServer.h"
 

@@ -4,8 +4,8 @@
 #include "app/main.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
+#include "platform/ui/ImageCollection.h"
 #include "platform/ui/Shell.h"
-#include "services/PictureCollection.h"
 #include "services/about.h"
 #include "services/translation.h"
 

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,25 @@ TEST_F(NewVersionNotice, DragsByItsBodyWithAnyButtonButTheRight)
         EXPECT_EQ(notice->size(), QSize(320, 68));
     }
     EXPECT_TRUE(notice->isVisible());
+}
+
+// The second press of a double-click is a press too: holding it drags the notice.
+TEST_F(NewVersionNotice, TheSecondPressOfADoubleClickDragsToo)
+{
+    TNewVer* notice = ShownNotice();
+    QWindow* window = notice->windowHandle();
+    const QPoint grip = notice->Label1->mapTo(notice, QPoint(notice->Label1->width() / 2, 4));
+    const QPoint start = notice->pos();
+    QTest::mouseClick(window, Qt::LeftButton, {}, grip);
+    // The next press comes within the double-click time, which QTest otherwise leaves out.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    QTest::mousePress(window, Qt::LeftButton, {}, grip);
+    EXPECT_TRUE(notice->dragging);
+    QTest::mouseMove(window, grip + QPoint(-30, 20));
+    // The window followed the mouse, so the grip is under it again.
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(notice->pos(), start + QPoint(-30, 20));
+    EXPECT_FALSE(notice->dragging);
 }
 
 TEST_F(NewVersionNotice, ClosesItselfOnTheEleventhTickOfItsCloseTimer)

@@ -1,4 +1,4 @@
-#include "services/ConfirmDialog.h"
+#include "platform/ui/ConfirmDialog.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/QtTestEnv.h"
 
