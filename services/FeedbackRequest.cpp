@@ -2,14 +2,12 @@
 
 #include "platform/rtl/StrUtils.h"
 
-#include "platform/os/Paths.h"
-#include "services/ServiceReply.h"
-#include "services/ServiceRequests.h"
+#include "maker/MakerAddress.h"
+#include "maker/ServiceReply.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <exception>
 #include <memory>
 
 namespace
@@ -76,11 +74,6 @@ QStringList FeedbackFields(
     return Fields;
 }
 
-QString FeedbackEndpoint()
-{
-    return os::MakerHost() + "/php/feedback.php";
-}
-
 bool FeedbackDelivered(const QStringList& ReplyLines)
 {
     QString Joined;
@@ -91,17 +84,6 @@ bool FeedbackDelivered(const QStringList& ReplyLines)
 
 bool SendFeedbackRequest(const QStringList& Fields)
 {
-    const QString Endpoint = FeedbackEndpoint();
-    QStringList Reply;
-    try {
-        Reply = SplitReplyLines(PostForm("https://" + Endpoint, Fields, FeedbackTimeoutMs));
-    } catch (const std::exception&) {
-        // Any failure of the secure attempt gets one plain attempt; its failure is dropped.
-        try {
-            Reply = SplitReplyLines(PostForm("http://" + Endpoint, Fields, FeedbackTimeoutMs));
-        } catch (const std::exception&) {
-            Reply.clear();
-        }
-    }
-    return FeedbackDelivered(Reply);
+    // Any failure of the secure attempt gets one plain attempt; the failures' texts are dropped.
+    return FeedbackDelivered(SplitReplyLines(PostHttpsThenHttp(FeedbackEndpoint(), Fields, FeedbackTimeoutMs).Body));
 }

@@ -23,9 +23,6 @@ QString ComposeFeedbackText(
 QStringList FeedbackFields(
     const QString& AppTitle, const QString& AppVersion, const QString& Feedback, const QString& Email);
 
-// The maker's host followed by "/php/feedback.php", without scheme.
-QString FeedbackEndpoint();
-
 // The reply's lines, each followed by CR LF, trimmed, are exactly "OK".
 bool FeedbackDelivered(const QStringList& ReplyLines);
 

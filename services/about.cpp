@@ -2,8 +2,8 @@
 
 #include "services/about.h"
 
+#include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
-#include "platform/os/Paths.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Placement.h"
@@ -185,8 +185,8 @@ void TAboutBox::BuildPanel()
     lime.setColor(QPalette::WindowText, QColor(0, 255, 0));
     Label5->setPalette(lime);
     Label5->setCursor(Qt::PointingHandCursor);
-    Label5->setText(os::MakerHost());
-    Label5->setToolTip(QStringLiteral("https://") + os::MakerHost());
+    Label5->setText(MakerSiteName());
+    Label5->setToolTip(MakerHomePage());
 
     // Controls that are not dragged by keep their presses from reaching the panel below.
     for (QWidget* w : std::initializer_list<QWidget*> { Label5, Bevel1, PanelEgg })

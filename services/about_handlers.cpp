@@ -3,6 +3,7 @@
 
 #include "services/about.h"
 
+#include "maker/MakerAddress.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Shell.h"
@@ -94,19 +95,17 @@ void TAboutBox::BitBtn2Click(QObject*)
 
 void TAboutBox::Label5Click(QObject*)
 {
-    ui::OpenWebPage(QStringLiteral("https://") + os::MakerHost());
+    ui::OpenWebPage(MakerHomePage());
 }
 
 void TAboutBox::Credits1Click(QObject*)
 {
-    ui::OpenWebPage(
-        QStringLiteral("https://") + os::MakerHost() + QStringLiteral("/blog/credits-and-acknowledgements/"));
+    ui::OpenWebPage(MakerCreditsPage());
 }
 
 void TAboutBox::Howtouninstall1Click(QObject*)
 {
-    ui::OpenWebPage(
-        QStringLiteral("http://") + os::MakerHost() + QStringLiteral("/blog/how-to-uninstall-quelbar-software/"));
+    ui::OpenWebPage(MakerUninstallPage());
 }
 
 void TAboutBox::LicensePrivacyPolicy1Click(QObject*)

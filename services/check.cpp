@@ -1,12 +1,14 @@
 #include "services/check.h"
 
+#include "maker/MakerAddress.h"
+#include "maker/ServiceReply.h"
+#include "maker/ServiceRequests.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Locale.h"
 #include "platform/os/OsVersion.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/CheckSettings.h"
-#include "services/ServiceReply.h"
-#include "services/ServiceRequests.h"
 
 #include <QLocale>
 
@@ -28,6 +30,8 @@ int ShowUpdateValue = 0;
 bool UpdateAvailable = false;
 QString LatestVersion;
 QString DownloadURL;
+QString CheckErrorLog;
+bool CheckHasErrors = false;
 
 namespace
 {
@@ -65,6 +69,23 @@ QString messageOf(const std::exception& e)
 }
 
 } // namespace
+
+void AddCheckError(const QString& Message)
+{
+    if (rtl::TrimControls(Message).isEmpty())
+        return;
+    CheckHasErrors = true;
+    if (CheckErrorLog.isEmpty())
+        CheckErrorLog = Message;
+    else
+        CheckErrorLog += QStringLiteral("\r\r") + Message;
+}
+
+void ClearCheckErrors()
+{
+    CheckErrorLog.clear();
+    CheckHasErrors = false;
+}
 
 void SetCheckClock(TCheckClock NewClock)
 {
@@ -201,21 +222,16 @@ void checkSteps(const std::atomic<bool>& Abort)
             AddCheckError(QStringLiteral("Error: HM variable problem!"));
         }
 
-        QString reply;
-        try {
-            reply = PostForm(QStringLiteral("https://") + CheckEndpoint(), fields, RequestTimeoutMs, &Abort);
-        } catch (const std::exception& e) {
-            AddCheckError(QStringLiteral("HTTPS Response:") + CR + messageOf(e));
-            // At exit the check ends here: no second attempt.
-            if (!stopped()) {
-                try {
-                    reply = PostForm(QStringLiteral("http://") + CheckEndpoint(), fields, RequestTimeoutMs, &Abort);
-                    ClearCheckErrors();
-                } catch (const std::exception& e2) {
-                    AddCheckError(QStringLiteral("HTTP Response:") + CR + messageOf(e2));
-                }
-            }
-        }
+        // At exit the check ends after the secure attempt: no second one.
+        const TMakerReply posted = PostHttpsThenHttp(CheckEndpoint(), fields, RequestTimeoutMs, &Abort);
+        if (posted.Https.Failed)
+            AddCheckError(QStringLiteral("HTTPS Response:") + CR + posted.Https.Error);
+        // A plain answer after a failed secure attempt clears every error so far.
+        if (posted.Http.Made && !posted.Http.Failed)
+            ClearCheckErrors();
+        if (posted.Http.Failed)
+            AddCheckError(QStringLiteral("HTTP Response:") + CR + posted.Http.Error);
+        const QString& reply = posted.Body;
         const QStringList lines = SplitReplyLines(reply);
 
         if (reply.startsWith(QStringLiteral("ERROR")))

@@ -27,6 +27,14 @@ extern bool UpdateAvailable;
 extern QString LatestVersion;
 extern QString DownloadURL;
 
+// The error entries of the current check, joined by two CR characters.
+extern QString CheckErrorLog;
+extern bool CheckHasErrors;
+
+// A message of blanks and control characters only changes nothing.
+void AddCheckError(const QString& Message);
+void ClearCheckErrors();
+
 // The day the daily limit counts by. Tests set it; nullptr restores the local date.
 using TCheckClock = std::function<QDate()>;
 void SetCheckClock(TCheckClock Clock);

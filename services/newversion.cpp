@@ -1,7 +1,7 @@
 #include "services/newversion.h"
 
+#include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/Shell.h"
 #include "resources/Resources.h"
 #include "services/check.h"
@@ -53,7 +53,7 @@ QString NoticeLinkAddress(const QString& DownloadLink)
     if (DownloadLink.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
         || DownloadLink.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
         return DownloadLink;
-    return QStringLiteral("http://") + os::MakerHost() + u'/';
+    return MakerDownloadFallbackPage();
 }
 
 TNewVer::TNewVer(QWidget* MainForm)

@@ -2,8 +2,8 @@
 
 #include "platform/rtl/StrUtils.h"
 
+#include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
-#include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
@@ -136,11 +136,6 @@ void addSorted(QComboBox* combo, const QStringList& texts)
 }
 
 } // namespace
-
-QString TranslationPageAddress()
-{
-    return QStringLiteral("https://") + os::MakerHost() + QStringLiteral("/translation/");
-}
 
 TTranslateForm::TTranslateForm(TTranslateFormHost Host, QWidget* parent)
     : QDialog(parent,

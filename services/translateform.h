@@ -83,6 +83,3 @@ private:
 extern QPointer<TTranslateForm> TranslateForm;
 // The item selected when the window was created; "OK" only closes while it is still chosen.
 extern QString InitialLanguage;
-
-// The address of the maker's translation page.
-QString TranslationPageAddress();

@@ -3,6 +3,7 @@
 // day the test sets.
 
 #include "services/check.h"
+#include "maker/ServiceRequests.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/DataFile.h"
 #include "platform/os/Locale.h"
@@ -10,7 +11,6 @@
 #include "platform/os/OsVersion.h"
 #include "services/CheckSettings.h"
 #include "services/IniText.h"
-#include "services/ServiceRequests.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/WaitUntil.h"
 
@@ -540,6 +540,26 @@ TEST_F(UpdateCheck, StoppingWaitsAtMostASecondForAStoreWriteThatHangs)
     EXPECT_TRUE(testenv::WaitUntil([] { return CheckFinished.load(std::memory_order_acquire); }, 20s));
     os::SetWriteCallForTests(nullptr);
     EXPECT_FALSE(CheckErrorLog.contains("Response:")) << CheckErrorLog.toStdString();
+}
+
+TEST(CheckErrors, EntriesJoinedByTwoCarriageReturnsAndBlankMessagesIgnored)
+{
+    ClearCheckErrors();
+    AddCheckError("   ");
+    AddCheckError(QString("\t\r\n") + QChar(0) + " ");
+    AddCheckError("");
+    EXPECT_FALSE(CheckHasErrors);
+    EXPECT_EQ(CheckErrorLog, "");
+
+    AddCheckError("Error: GUID generate problem!");
+    EXPECT_TRUE(CheckHasErrors);
+    AddCheckError(" HTTPS Response:\rtimed out ");
+    AddCheckError(" ");
+    EXPECT_EQ(CheckErrorLog, "Error: GUID generate problem!\r\r HTTPS Response:\rtimed out ");
+
+    ClearCheckErrors();
+    EXPECT_FALSE(CheckHasErrors);
+    EXPECT_EQ(CheckErrorLog, "");
 }
 
 TEST(UpdateCheckParts, VersionsAndTheSystemsDescription)

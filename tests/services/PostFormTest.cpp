@@ -1,4 +1,4 @@
-#include "services/ServiceRequests.h"
+#include "maker/ServiceRequests.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/SceneServer.h"
 

@@ -1,5 +1,5 @@
-#include "services/ServiceRequests.h"
-#include "services/ServiceReply.h"
+#include "maker/ServiceRequests.h"
+#include "maker/ServiceReply.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,26 +37,6 @@ TEST(ExtractTagValue, MatchesOnlyTheLowerCasedTagsAroundTheWholeLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractTagValue(c.line, c.tag).toStdString(), c.value) << c.line << " / " << c.tag;
-}
-
-TEST(CheckErrors, EntriesJoinedByTwoCarriageReturnsAndBlankMessagesIgnored)
-{
-    ClearCheckErrors();
-    AddCheckError("   ");
-    AddCheckError(QString("\t\r\n") + QChar(0) + " ");
-    AddCheckError("");
-    EXPECT_FALSE(CheckHasErrors);
-    EXPECT_EQ(CheckErrorLog, "");
-
-    AddCheckError("Error: GUID generate problem!");
-    EXPECT_TRUE(CheckHasErrors);
-    AddCheckError(" HTTPS Response:\rtimed out ");
-    AddCheckError(" ");
-    EXPECT_EQ(CheckErrorLog, "Error: GUID generate problem!\r\r HTTPS Response:\rtimed out ");
-
-    ClearCheckErrors();
-    EXPECT_FALSE(CheckHasErrors);
-    EXPECT_EQ(CheckErrorLog, "");
 }
 
 TEST(FormEncoding, BytesAsTheFormRulesSay)
@@ -142,15 +122,6 @@ TEST(MachineGuid, EmptyWithoutAnIdAndRaisingOnAnUnusableOne)
     ASSERT_TRUE(QDir().mkpath(path));
     EXPECT_THROW(GetMachineGuid(), std::runtime_error);
     qunsetenv("SKERROW_MACHINE_ID_FILE");
-}
-
-TEST(CheckEndpoint, IsTheMakersHostAndThePath)
-{
-    qputenv("SKERROW_MAKER_HOST", "127.0.0.1:8443");
-    EXPECT_EQ(CheckEndpoint(), "127.0.0.1:8443/php/check2.php");
-    qunsetenv("SKERROW_MAKER_HOST");
-    EXPECT_TRUE(CheckEndpoint().endsWith("/php/check2.php"));
-    EXPECT_FALSE(CheckEndpoint().contains("://"));
 }
 
 } // namespace

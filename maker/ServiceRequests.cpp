@@ -1,15 +1,11 @@
-#include "services/ServiceRequests.h"
+#include "maker/ServiceRequests.h"
 
+#include "maker/ServiceReply.h"
 #include "platform/os/HttpPost.h"
 #include "platform/os/Locale.h"
 #include "platform/os/MachineId.h"
-#include "platform/os/Paths.h"
-#include "services/ServiceReply.h"
 
 #include <exception>
-
-QString CheckErrorLog;
-bool CheckHasErrors = false;
 
 namespace
 {
@@ -30,21 +26,7 @@ void AppendFormEncoded(QByteArray& Out, const QString& Text)
     }
 }
 
-// Codes 0 to 32 count as blanks, as the program's trimming does everywhere.
-bool IsBlankText(const QString& Text)
-{
-    for (const QChar C : Text)
-        if (C.unicode() > 32)
-            return false;
-    return true;
-}
-
 } // namespace
-
-QString CheckEndpoint()
-{
-    return os::MakerHost() + "/php/check2.php";
-}
 
 QByteArray EncodeForm(const QStringList& Fields)
 {
@@ -79,23 +61,6 @@ QString PostForm(const QString& Address, const QStringList& Fields, int TimeoutM
     }
     const os::THttpReply Reply = os::HttpPost(Request);
     return DecodeReply(Reply.Body, Reply.ContentType);
-}
-
-void AddCheckError(const QString& Message)
-{
-    if (IsBlankText(Message))
-        return;
-    CheckHasErrors = true;
-    if (CheckErrorLog.isEmpty())
-        CheckErrorLog = Message;
-    else
-        CheckErrorLog += QStringLiteral("\r\r") + Message;
-}
-
-void ClearCheckErrors()
-{
-    CheckErrorLog.clear();
-    CheckHasErrors = false;
 }
 
 QString GetUserLocaleName()

@@ -1,15 +1,12 @@
 #pragma once
 // Talking to the maker's web server: the form POST of the update check and the
-// feedback window, the check's error text, the reader of one tagged reply line, and the
-// locale and machine fields of a request. Nothing here shows anything to the user.
+// feedback window, and the locale and machine fields of a request. The addresses are in
+// MakerAddress.h. Nothing here shows anything to the user.
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-
-// The maker's host followed by "/php/check2.php", without scheme.
-QString CheckEndpoint();
 
 // POSTs the "name=value" lines (lines without "=" are skipped) to the address and
 // returns the body of the response. "https://" addresses send "Connection: close" and
@@ -24,18 +21,6 @@ QString PostForm(
 // The form encoding of the fields: UTF-8, a blank as "+", ASCII letters, digits and
 // "*-._" as they are, everything else "%XX"; pairs joined by "&".
 QByteArray EncodeForm(const QStringList& Fields);
-
-// The error entries of the current update check, joined by two CR characters.
-extern QString CheckErrorLog;
-extern bool CheckHasErrors;
-
-// A message of blanks and control characters only changes nothing.
-void AddCheckError(const QString& Message);
-void ClearCheckErrors();
-
-// The text between "<tag>" and "</tag>" (the tag lower-cased) when the untrimmed line
-// begins and ends with them; otherwise empty.
-QString ExtractTagValue(const QString& Line, const QString& Tag);
 
 // The user's locale as "ll-CC", "xx" when it is not known.
 QString GetUserLocaleName();

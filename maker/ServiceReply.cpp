@@ -1,6 +1,6 @@
-#include "services/ServiceReply.h"
+#include "maker/ServiceReply.h"
 
-#include "services/ServiceRequests.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <QStringDecoder>
 
@@ -36,20 +36,7 @@ QString DecodeReply(const QByteArray& Body, const QByteArray& ContentType)
 
 QStringList SplitReplyLines(const QString& Text)
 {
-    QStringList Lines;
-    qsizetype Start = 0;
-    for (qsizetype I = 0; I < Text.size(); ++I) {
-        const QChar C = Text[I];
-        if (C != '\r' && C != '\n')
-            continue;
-        Lines.append(Text.mid(Start, I - Start));
-        if (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')
-            ++I;
-        Start = I + 1;
-    }
-    if (Start < Text.size())
-        Lines.append(Text.mid(Start));
-    return Lines;
+    return rtl::SplitLines(Text);
 }
 
 QString ExtractTagValue(const QString& Line, const QString& Tag)
