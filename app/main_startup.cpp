@@ -11,8 +11,8 @@
 #include "platform/os/DataProtection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include "services/CheckSettings.h"
 #include "services/translation.h"
+#include "update/CheckSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

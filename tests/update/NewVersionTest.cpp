@@ -1,11 +1,11 @@
 // The new-version notice on an offscreen screen 1366 pixels wide, driven through its own
 // timers and with real mouse events.
 
-#include "services/newversion.h"
+#include "update/newversion.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
-#include "services/check.h"
 #include "services/translation.h"
+#include "update/check.h"
 
 #include "tests/support/QtTestEnv.h"
 

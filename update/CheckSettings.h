@@ -5,7 +5,7 @@
 // download link. No lock: the check's thread uses the store while the check runs, the
 // user-interface thread only after the check has finished.
 
-#include "services/IniText.h"
+#include "update/IniText.h"
 
 #include <QString>
 

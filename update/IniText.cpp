@@ -1,4 +1,6 @@
-#include "services/IniText.h"
+#include "update/IniText.h"
+
+#include "platform/rtl/StrUtils.h"
 
 #include <QHash>
 #include <QList>
@@ -7,18 +9,6 @@
 
 namespace
 {
-
-int HexValue(QChar C)
-{
-    const char16_t U = C.unicode();
-    if (U >= '0' && U <= '9')
-        return U - '0';
-    if (U >= 'a' && U <= 'f')
-        return U - 'a' + 10;
-    if (U >= 'A' && U <= 'F')
-        return U - 'A' + 10;
-    return -1;
-}
 
 // A value between double quotes, with the escapes QSettings writes; nothing when it is
 // malformed or anything but blanks follows the closing quote.
@@ -57,8 +47,8 @@ std::optional<QString> UnquoteValue(const QString& Text)
         case 'x': {
             char32_t Code = 0;
             int Digits = 0;
-            while (I < Text.size() && HexValue(Text[I]) >= 0 && Digits < 4) {
-                Code = Code * 16 + static_cast<char32_t>(HexValue(Text[I++]));
+            while (I < Text.size() && rtl::HexDigitValue(Text[I]) >= 0 && Digits < 4) {
+                Code = Code * 16 + static_cast<char32_t>(rtl::HexDigitValue(Text[I++]));
                 ++Digits;
             }
             if (Digits == 0)
@@ -86,7 +76,7 @@ QString QuoteValue(const QString& Value)
         Out.append('@');
     for (const QChar C : Value) {
         const char16_t U = C.unicode();
-        const bool NeedsHex = U < 0x20 || U == 0x7F || (AfterHexEscape && HexValue(C) >= 0);
+        const bool NeedsHex = U < 0x20 || U == 0x7F || (AfterHexEscape && rtl::HexDigitValue(C) >= 0);
         AfterHexEscape = false;
         if (U == '"' || U == '\\') {
             Out.append('\\').append(C);

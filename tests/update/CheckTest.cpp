@@ -2,17 +2,17 @@
 // (HTTPS with the test CA, plain HTTP for the retry), on a store in a test folder and a
 // day the test sets.
 
-#include "services/check.h"
+#include "update/check.h"
 #include "maker/ServiceRequests.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/DataFile.h"
 #include "platform/os/Locale.h"
 #include "platform/os/MachineId.h"
 #include "platform/os/OsVersion.h"
-#include "services/CheckSettings.h"
-#include "services/IniText.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/WaitUntil.h"
+#include "update/CheckSettings.h"
+#include "update/IniText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "services/CheckSettings.h"
+#include "update/CheckSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
-#include "services/CheckSettings.h"
+#include "update/CheckSettings.h"
 
 #include "platform/os/DataFile.h"
 #include "platform/os/Paths.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QCryptographicHash>
@@ -21,19 +22,6 @@ uint16_t NextKey(uint16_t Key, uint8_t Scrambled)
 {
     return static_cast<uint16_t>(
         (static_cast<uint32_t>(Key + Scrambled) * ScrambleMultiplier + ScrambleAddend) & 0xFFFF);
-}
-
-int HexDigit(QChar C)
-{
-    const char16_t U = C.unicode();
-    if (U >= '0' && U <= '9')
-        return U - '0';
-    // Only ASCII letters: a wider upper-casing would turn some ligatures into hex pairs.
-    if (U >= 'A' && U <= 'F')
-        return U - 'A' + 10;
-    if (U >= 'a' && U <= 'f')
-        return U - 'a' + 10;
-    return -1;
 }
 
 // The one place this store writes a file, through the program's one file writer: every
@@ -92,8 +80,8 @@ QString UnscrambleFromHex(const QString& Hex, uint16_t StartKey)
     Plain.reserve(Hex.size() / 2);
     uint16_t Key = StartKey;
     for (qsizetype I = 0; I + 1 < Hex.size(); I += 2) {
-        const int High = HexDigit(Hex[I]);
-        const int Low = HexDigit(Hex[I + 1]);
+        const int High = rtl::HexDigitValue(Hex[I]);
+        const int Low = rtl::HexDigitValue(Hex[I + 1]);
         if (High < 0 || Low < 0)
             return {};
         const auto C = static_cast<uint8_t>(High * 16 + Low);

@@ -1,11 +1,11 @@
-#include "services/newversion.h"
+#include "update/newversion.h"
 
 #include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
 #include "resources/Resources.h"
-#include "services/check.h"
 #include "services/translation.h"
+#include "update/check.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "services/check.h"
+#include "update/check.h"
 
 #include "maker/MakerAddress.h"
 #include "maker/ServiceReply.h"
@@ -8,7 +8,7 @@
 #include "platform/os/OsVersion.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "services/CheckSettings.h"
+#include "update/CheckSettings.h"
 
 #include <QLocale>
 
