@@ -2,12 +2,12 @@
 
 #include "app/main.h"
 #include "cameras/CamList.h"
+#include "language/translation.h"
 #include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/Shell.h"
 #include "services/ConfirmDialog.h"
-#include "services/translation.h"
 
 #include <QCoreApplication>
 #include <QFile>

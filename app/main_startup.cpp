@@ -6,12 +6,12 @@
 #include "app/main.h"
 #include "app/versioninfo.h"
 #include "cameras/SampleCamList.h"
+#include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/DataFile.h"
 #include "platform/os/DataProtection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include "services/translation.h"
 #include "update/CheckSettings.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "services/about.h"
 
+#include "language/translation.h"
 #include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/rtl/Format.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Placement.h"
 #include "resources/Resources.h"
 #include "services/PictureCollection.h"
-#include "services/translation.h"
 
 #include <QAction>
 #include <QFrame>

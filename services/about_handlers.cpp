@@ -3,11 +3,11 @@
 
 #include "services/about.h"
 
+#include "language/translation.h"
 #include "maker/MakerAddress.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Shell.h"
-#include "services/translation.h"
 
 #include <QAction>
 #include <QDeadlineTimer>

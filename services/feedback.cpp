@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 
+#include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Memo.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Placement.h"
 #include "resources/Resources.h"
 #include "services/FeedbackRequest.h"
-#include "services/translation.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

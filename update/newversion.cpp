@@ -1,10 +1,10 @@
 #include "update/newversion.h"
 
+#include "language/translation.h"
 #include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
 #include "resources/Resources.h"
-#include "services/translation.h"
 #include "update/check.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 // the hidden picture's slide, the Info menu, the links, the licence text, the drag and Esc.
 
 #include "app/main.h"
+#include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Shell.h"
 #include "services/PictureCollection.h"
 #include "services/about.h"
-#include "services/translation.h"
 
 #include "tests/support/QtTestEnv.h"
 

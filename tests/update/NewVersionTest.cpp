@@ -2,9 +2,9 @@
 // timers and with real mouse events.
 
 #include "update/newversion.h"
+#include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
-#include "services/translation.h"
 #include "update/check.h"
 
 #include "tests/support/QtTestEnv.h"

@@ -1,7 +1,7 @@
 // The restart script on real files: whatever stands at its name is replaced, and a link
 // there is never followed to the file it names.
 
-#include "services/RestartScript.h"
+#include "language/RestartScript.h"
 
 #include "tests/support/TestFolders.h"
 

@@ -1,4 +1,4 @@
-#include "services/LanguagePictures.h"
+#include "language/LanguagePictures.h"
 
 #include "resources/Resources.h"
 

@@ -1,10 +1,10 @@
-#include "services/translateform.h"
+#include "language/translateform.h"
 
+#include "language/LanguageFile.h"
+#include "language/LanguagePictures.h"
+#include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
-#include "services/LanguageFile.h"
-#include "services/LanguagePictures.h"
-#include "services/translation.h"
 
 #include "tests/support/ButtonPicture.h"
 #include "tests/support/BytesRead.h"

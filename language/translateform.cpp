@@ -1,7 +1,10 @@
-#include "services/translateform.h"
+#include "language/translateform.h"
 
 #include "platform/rtl/StrUtils.h"
 
+#include "language/LanguagePictures.h"
+#include "language/RestartScript.h"
+#include "language/translation.h"
 #include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
@@ -9,9 +12,6 @@
 #include "platform/ui/Placement.h"
 #include "platform/ui/Shell.h"
 #include "services/ConfirmDialog.h"
-#include "services/LanguagePictures.h"
-#include "services/RestartScript.h"
-#include "services/translation.h"
 
 #include <QAction>
 #include <QComboBox>

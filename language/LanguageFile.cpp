@@ -1,4 +1,4 @@
-#include "services/LanguageFile.h"
+#include "language/LanguageFile.h"
 
 #include "platform/rtl/TextLines.h"
 

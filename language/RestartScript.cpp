@@ -1,4 +1,4 @@
-#include "services/RestartScript.h"
+#include "language/RestartScript.h"
 
 #include "platform/os/DataFile.h"
 

@@ -1,6 +1,6 @@
-#include "services/translation.h"
+#include "language/translation.h"
 
-#include "services/LanguageFile.h"
+#include "language/LanguageFile.h"
 #include "tests/support/BytesRead.h"
 
 #include <QDir>
