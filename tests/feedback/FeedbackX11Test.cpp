@@ -1,7 +1,7 @@
 // The feedback memo on a real X display of its own (Xvfb), where a clipboard can be
 // owned by nobody: a paste then finds data with no format at all.
 
-#include "services/feedback.h"
+#include "feedback/feedback.h"
 
 #include "tests/support/E2EHarness.h"
 #include "tests/support/QtTestEnv.h"

@@ -1,7 +1,8 @@
-#include "services/feedback.h"
+#include "feedback/feedback.h"
 
 #include "platform/rtl/StrUtils.h"
 
+#include "feedback/FeedbackRequest.h"
 #include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Dialogs.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/PictureButton.h"
 #include "platform/ui/Placement.h"
 #include "resources/Resources.h"
-#include "services/FeedbackRequest.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

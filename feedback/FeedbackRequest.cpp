@@ -1,4 +1,4 @@
-#include "services/FeedbackRequest.h"
+#include "feedback/FeedbackRequest.h"
 
 #include "platform/rtl/StrUtils.h"
 
