@@ -1,8 +1,8 @@
 // The about box moved to a screen of twice the DPI: an offscreen display with two screens
 // (this program's own, so the other tests keep their single screen).
 
+#include "about/about.h"
 #include "platform/os/AppGlobals.h"
-#include "services/about.h"
 
 #include "tests/support/QtTestEnv.h"
 

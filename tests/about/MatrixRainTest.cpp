@@ -1,6 +1,6 @@
 // The falling characters on plain data, with a seeded source and a surface that records.
 
-#include "services/MatrixRain.h"
+#include "about/MatrixRain.h"
 
 #include <gtest/gtest.h>
 

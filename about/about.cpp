@@ -1,6 +1,6 @@
 // The about box: its components and its creation.
 
-#include "services/about.h"
+#include "about/about.h"
 
 #include "language/translation.h"
 #include "maker/MakerAddress.h"

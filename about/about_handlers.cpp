@@ -1,7 +1,7 @@
 // The about box's handlers: buttons and their menu, the links, the hidden picture and
 // the drag.
 
-#include "services/about.h"
+#include "about/about.h"
 
 #include "language/translation.h"
 #include "maker/MakerAddress.h"

@@ -1,4 +1,4 @@
-#include "services/MatrixRain.h"
+#include "about/MatrixRain.h"
 
 #include <memory>
 #include <random>

@@ -4,7 +4,7 @@
 // home page, over falling characters. A double-click on the icon slides the panel out
 // to uncover a hidden picture. Made anew for each opening and freed when it closes.
 
-#include "services/MatrixRain.h"
+#include "about/MatrixRain.h"
 
 #include <QDialog>
 #include <QFont>

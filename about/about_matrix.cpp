@@ -1,6 +1,6 @@
 // The about box's falling characters: the window's surface and the steps that draw on it.
 
-#include "services/about.h"
+#include "about/about.h"
 
 #include <QFontMetrics>
 #include <QFrame>

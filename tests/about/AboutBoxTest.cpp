@@ -1,13 +1,13 @@
 // The about box on the offscreen display: its creation, the animation through its timer,
 // the hidden picture's slide, the Info menu, the links, the licence text, the drag and Esc.
 
+#include "about/about.h"
 #include "app/main.h"
 #include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Shell.h"
 #include "services/PictureCollection.h"
-#include "services/about.h"
 
 #include "tests/support/QtTestEnv.h"
 
