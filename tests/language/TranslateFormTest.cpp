@@ -119,6 +119,19 @@ protected:
         emit form.ComboBox1->activated(at);
     }
     static QString Credits(const TTranslateForm& form) { return form.RichEdit1->toPlainText(); }
+    // Chooses French, presses OK and answers every box with Yes; the boxes that were asked.
+    static std::vector<ui::DialogRequest> RestartInFrench(TTranslateForm& form)
+    {
+        Choose(form, "French");
+        std::vector<ui::DialogRequest> asked;
+        ui::SetDialogHook([&](const ui::DialogRequest& r) {
+            asked.push_back(r);
+            return ui::DialogAnswer { QMessageBox::Yes, {} };
+        });
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        testenv::RefuseDialogs();
+        return asked;
+    }
 
     testenv::TFolders Folders;
     QString ProgramFile = QStringLiteral("/opt/skerrow/skerrow");
@@ -443,15 +456,7 @@ TEST_F(TranslateFormTest, YesKeepsTheChoiceWritesTheScriptStartsItAndEnds)
         Data() + "/start.sh", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
 
     auto form = Open();
-    Choose(*form, "French");
-    std::vector<ui::DialogRequest> asked;
-    ui::SetDialogHook([&](const ui::DialogRequest& r) {
-        asked.push_back(r);
-        return ui::DialogAnswer { QMessageBox::Yes, {} };
-    });
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    testenv::RefuseDialogs();
-
+    const std::vector<ui::DialogRequest> asked = RestartInFrench(*form);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(Chosen, std::vector<QString> { "French.lang.txt" });
     EXPECT_TRUE(ScriptExistedWhenChosen) << "the old script, before the new one is written";
@@ -494,15 +499,7 @@ TEST_F(TranslateFormTest, AScriptThatCannotBeWrittenShowsTheErrorAndNothingEnds)
             return true;
         });
         auto form = Open();
-        Choose(*form, "French");
-        std::vector<ui::DialogRequest> asked;
-        ui::SetDialogHook([&](const ui::DialogRequest& r) {
-            asked.push_back(r);
-            return ui::DialogAnswer { QMessageBox::Yes, {} };
-        });
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        testenv::RefuseDialogs();
-
+        const std::vector<ui::DialogRequest> asked = RestartInFrench(*form);
         ASSERT_EQ(asked.size(), 2u) << c.What;
         EXPECT_EQ(asked[1].Icon, QMessageBox::Critical) << c.What;
         EXPECT_TRUE(asked[1].Text.contains(c.DataPath + "start.sh")) << asked[1].Text.toStdString();

@@ -1,19 +1,12 @@
 #include "maker/MakerAddress.h"
-#include "tests/support/MakerServer.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <string>
-
 namespace
 {
-
-using skerrow::test::MakerServer;
-using skerrow::test::MakerTls;
 
 TEST(MakerAddress, EveryAddressOnTheHostSettingWithItsOwnScheme)
 {
@@ -37,74 +30,6 @@ TEST(MakerAddress, EveryAddressOnTheHostSettingWithItsOwnScheme)
     qunsetenv("SKERROW_MAKER_HOST");
     EXPECT_FALSE(CheckEndpoint().contains("://"));
     EXPECT_TRUE(CheckEndpoint().endsWith("/php/check2.php"));
-}
-
-class MakerPost : public ::testing::Test
-{
-protected:
-    void SetUp() override { qputenv("SKERROW_CA_FILE", QByteArray::fromStdString(MakerServer::CaFile())); }
-    void TearDown() override
-    {
-        qunsetenv("SKERROW_CA_FILE");
-        qunsetenv("SKERROW_MAKER_HOST");
-    }
-
-    // The endpoint "/php/check2.php" on a server.
-    static QString Endpoint(const MakerServer& server)
-    {
-        return QString::fromStdString(server.Host()) + QStringLiteral("/php/check2.php");
-    }
-};
-
-TEST_F(MakerPost, ASecureAnswerIsTheOnlyAttempt)
-{
-    MakerServer https(MakerTls::Trusted);
-    https.SetReply(200, "secure");
-    const TMakerReply reply = PostHttpsThenHttp(Endpoint(https), { "cmd=check" }, 5000);
-    EXPECT_EQ(reply.Body, "secure");
-    EXPECT_TRUE(reply.Https.Made);
-    EXPECT_FALSE(reply.Https.Failed);
-    EXPECT_FALSE(reply.Http.Made);
-    ASSERT_EQ(https.Requests().size(), 1U);
-    EXPECT_EQ(https.Requests()[0].Path, "/php/check2.php");
-}
-
-TEST_F(MakerPost, PlainHttpAfterAFailedSecureAttempt)
-{
-    // A plain server: the TLS handshake fails, the plain request on the same address answers.
-    MakerServer http;
-    http.SetReply(200, "plain");
-    const TMakerReply reply = PostHttpsThenHttp(Endpoint(http), { "cmd=feedback", "feedback=a b" }, 5000);
-    EXPECT_TRUE(reply.Https.Failed);
-    EXPECT_FALSE(reply.Https.Error.isEmpty());
-    EXPECT_TRUE(reply.Http.Made);
-    EXPECT_FALSE(reply.Http.Failed);
-    EXPECT_EQ(reply.Body, "plain");
-    const auto requests = http.Requests();
-    ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0].Body, "cmd=feedback&feedback=a+b");
-}
-
-TEST_F(MakerPost, BothFailedLeaveNoBodyAndAnAbortLeavesNoPlainAttempt)
-{
-    std::string closed;
-    {
-        const MakerServer gone;
-        closed = gone.Host();
-    }
-    const QString endpoint = QString::fromStdString(closed) + QStringLiteral("/php/check2.php");
-    const TMakerReply failed = PostHttpsThenHttp(endpoint, { "cmd=check" }, 5000);
-    EXPECT_TRUE(failed.Https.Failed);
-    EXPECT_TRUE(failed.Http.Failed);
-    EXPECT_FALSE(failed.Http.Error.isEmpty());
-    EXPECT_EQ(failed.Body, "");
-
-    MakerServer http;
-    const std::atomic<bool> abort { true };
-    const TMakerReply aborted = PostHttpsThenHttp(Endpoint(http), { "cmd=check" }, 5000, &abort);
-    EXPECT_TRUE(aborted.Https.Failed);
-    EXPECT_FALSE(aborted.Http.Made);
-    EXPECT_TRUE(http.Requests().empty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "maker/MakerAddress.h"
 #include "maker/ServiceRequests.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/SceneServer.h"
@@ -46,6 +47,12 @@ QString Post(const std::string& url, const QStringList& fields = kFields, int ti
     const std::atomic<bool>* abort = nullptr)
 {
     return PostForm(QString::fromStdString(url), fields, timeoutMs, abort);
+}
+
+// The endpoint "/php/check2.php" on a server, without scheme.
+QString Endpoint(const MakerServer& server)
+{
+    return QString::fromStdString(server.Host()) + QStringLiteral("/php/check2.php");
 }
 
 class PostFormTest : public ::testing::Test
@@ -201,6 +208,57 @@ TEST_F(PostFormTest, AbortStopsARunningTransferAtOnce)
     // Set before the call: nothing is sent.
     MakerServer http;
     EXPECT_THROW(Post(http.Url(), kFields, 5000, &abort), std::runtime_error);
+    EXPECT_TRUE(http.Requests().empty());
+}
+
+TEST_F(PostFormTest, HttpsThenHttpStopsAtASecureAnswer)
+{
+    MakerServer https(MakerTls::Trusted);
+    https.SetReply(200, "secure");
+    const TMakerReply reply = PostHttpsThenHttp(Endpoint(https), { "cmd=check" }, 5000);
+    EXPECT_EQ(reply.Body, "secure");
+    EXPECT_TRUE(reply.Https.Made);
+    EXPECT_FALSE(reply.Https.Failed);
+    EXPECT_FALSE(reply.Http.Made);
+    ASSERT_EQ(https.Requests().size(), 1U);
+    EXPECT_EQ(https.Requests()[0].Path, "/php/check2.php");
+}
+
+TEST_F(PostFormTest, HttpsThenHttpTriesPlainHttpAfterAFailedSecureAttempt)
+{
+    // A plain server: the TLS handshake fails, the plain request on the same address answers.
+    MakerServer http;
+    http.SetReply(200, "plain");
+    const TMakerReply reply = PostHttpsThenHttp(Endpoint(http), { "cmd=feedback", "feedback=a b" }, 5000);
+    EXPECT_TRUE(reply.Https.Failed);
+    EXPECT_FALSE(reply.Https.Error.isEmpty());
+    EXPECT_TRUE(reply.Http.Made);
+    EXPECT_FALSE(reply.Http.Failed);
+    EXPECT_EQ(reply.Body, "plain");
+    const auto requests = http.Requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].Body, "cmd=feedback&feedback=a+b");
+}
+
+TEST_F(PostFormTest, HttpsThenHttpWithBothFailedHasNoBodyAndAfterAnAbortNoPlainAttempt)
+{
+    std::string closed;
+    {
+        const MakerServer gone;
+        closed = gone.Host();
+    }
+    const QString endpoint = QString::fromStdString(closed) + QStringLiteral("/php/check2.php");
+    const TMakerReply failed = PostHttpsThenHttp(endpoint, { "cmd=check" }, 5000);
+    EXPECT_TRUE(failed.Https.Failed);
+    EXPECT_TRUE(failed.Http.Failed);
+    EXPECT_FALSE(failed.Http.Error.isEmpty());
+    EXPECT_EQ(failed.Body, "");
+
+    MakerServer http;
+    const std::atomic<bool> abort { true };
+    const TMakerReply aborted = PostHttpsThenHttp(Endpoint(http), { "cmd=check" }, 5000, &abort);
+    EXPECT_TRUE(aborted.Https.Failed);
+    EXPECT_FALSE(aborted.Http.Made);
     EXPECT_TRUE(http.Requests().empty());
 }
 
