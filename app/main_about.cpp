@@ -1,7 +1,7 @@
 // The about box's menu item.
 
+#include "about/about.h"
 #include "app/main.h"
-#include "services/about.h"
 
 void TAppForm::About1Click(QObject*)
 {

@@ -1,7 +1,7 @@
 // The feedback window's menu item.
 
 #include "app/main.h"
-#include "services/feedback.h"
+#include "feedback/feedback.h"
 
 void TAppForm::SendFeedback1Click(QObject*)
 {

@@ -2,12 +2,12 @@
 
 #include "app/main.h"
 #include "cameras/CamList.h"
+#include "language/translation.h"
+#include "maker/MakerAddress.h"
 #include "platform/os/AppGlobals.h"
-#include "platform/os/Paths.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/ConfirmDialog.h"
 #include "platform/ui/Shell.h"
-#include "services/translation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,8 +37,7 @@ QString HelpSlug(const QString& Product)
 void TAppForm::Help2Click(QObject*)
 {
     // The browser's answer is not awaited; a page that cannot be opened is ignored.
-    ui::OpenWebPage(QStringLiteral("http://") + os::MakerHost() + QStringLiteral("/help/") + HelpSlug(AppProduct)
-        + QStringLiteral("/"));
+    ui::OpenWebPage(MakerHelpPage(HelpSlug(AppProduct)));
 }
 
 void TAppForm::ResettoDefaults1Click(QObject*)

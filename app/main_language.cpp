@@ -3,8 +3,8 @@
 #include "app/SettingsIni.h"
 #include "app/main.h"
 #include "cameras/CamList.h"
-#include "services/translateform.h"
-#include "services/translation.h"
+#include "language/translateform.h"
+#include "language/translation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "app/main.h"
 #include "cameras/CamList.h"
 #include "platform/camera/RVCamera.h"
-#include "services/check.h"
+#include "update/check.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

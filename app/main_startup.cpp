@@ -6,13 +6,13 @@
 #include "app/main.h"
 #include "app/versioninfo.h"
 #include "cameras/SampleCamList.h"
+#include "language/translation.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/os/DataFile.h"
 #include "platform/os/DataProtection.h"
 #include "platform/os/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include "services/CheckSettings.h"
-#include "services/translation.h"
+#include "update/CheckSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

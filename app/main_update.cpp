@@ -1,9 +1,9 @@
 // The update check's timer and the "Update Notifications" menu item.
 
 #include "app/main.h"
-#include "services/CheckSettings.h"
-#include "services/check.h"
-#include "services/newversion.h"
+#include "update/CheckSettings.h"
+#include "update/check.h"
+#include "update/newversion.h"
 
 #include <QAction>
 #include <QTimer>

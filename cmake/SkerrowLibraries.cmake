@@ -1,11 +1,12 @@
-# skerrow_folder_libraries(<name> CORE <file>... [EXCLUDE <file>...])
+# skerrow_folder_libraries(<name> [CORE_ONLY] CORE <file>... [EXCLUDE <file>...])
 # A folder's two libraries: skerrow_<name>_core from the listed sources, which must not
 # reach Qt Widgets (scripts/check-core.sh checks it), and skerrow_<name> from every other
 # source of the folder (windows, timers and whatever joins the folder later), which
-# links the core. EXCLUDE names sources of neither (an entry point). Each folder then
-# states what the two link.
+# links the core. EXCLUDE names sources of neither (an entry point). CORE_ONLY: a folder
+# of rules without windows builds the core alone, and a source it does not list fails.
+# Each folder then states what its libraries link.
 function(skerrow_folder_libraries name)
-  cmake_parse_arguments(L "" "" "CORE;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "CORE_ONLY" "" "CORE;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(core_sources)
   foreach(file IN LISTS L_CORE)
@@ -25,6 +26,13 @@ function(skerrow_folder_libraries name)
   target_include_directories(skerrow_${name}_core PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(skerrow_${name}_core PUBLIC skerrow_options)
 
+  if(L_CORE_ONLY)
+    if(sources)
+      list(JOIN sources " " others)
+      message(FATAL_ERROR "${name}: builds a core only, but these sources are not in it: ${others}")
+    endif()
+    return()
+  endif()
   add_library(skerrow_${name} STATIC ${sources})
   target_link_libraries(skerrow_${name} PUBLIC skerrow_${name}_core)
   set_target_properties(skerrow_${name} PROPERTIES AUTOMOC ON)

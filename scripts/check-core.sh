@@ -10,7 +10,6 @@ links="${1:?usage: check-core.sh <build folder>}/core-links.txt"
 # The only core libraries that may reach libcurl, each because it talks HTTP.
 http_cores="
 skerrow_net           the one home of libcurl
-skerrow_services_core the maker's protocol: the update check's and the feedback's posts
 skerrow_maker_core    the maker's protocol and its posts
 skerrow_update_core   the update check, which posts to the maker
 skerrow_feedback_core the feedback request, which posts to the maker

@@ -15,7 +15,7 @@ echo "== clang-tidy =="
 [ -s "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json" >&2; exit 1; }
 # The project's own sources only: not the generated moc and resource files of the build.
 run-clang-tidy -quiet -j "$JOBS" -p "$build" \
-    "^$(pwd)/(app|bench|cameras|detector|platform/(audio|av|camera|net|os|rtl|ui)|resources|services|tests)/" \
+    "^$(pwd)/(about|app|bench|cameras|detector|feedback|language|maker|platform/(audio|av|camera|net|os|rtl|ui)|resources|tests|update)/" \
     >"$build/clang-tidy.log" 2>&1
 tidy=$?
 grep -E '(warning|error): ' "$build/clang-tidy.log" | sort -u

@@ -40,11 +40,3 @@ THttpReply HttpPost(const THttpPostRequest& Request);
 
 } // namespace net
 
-// The callers that still name it from the operating-system layer, where it lived.
-namespace os
-{
-using net::HttpPost;
-using net::MaxReplyBytes;
-using net::THttpPostRequest;
-using net::THttpReply;
-} // namespace os

@@ -33,6 +33,19 @@ QString TrimControls(const QString& text)
     return fromView(TrimControls(view(text)));
 }
 
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    // ASCII letters only: a wider case mapping would read some ligatures as digits.
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
 QString LowerAscii(QString text)
 {
     for (QChar& c : text)

@@ -14,6 +14,10 @@ QStringList SplitLines(const QString& text);
 // Without the leading and trailing characters up to U+0020 (blanks and control characters).
 QString TrimControls(const QString& text);
 
+// The value of a hexadecimal digit, 0 to 15: "0" to "9", "a" to "f" and "A" to "F" only;
+// -1 for every other character.
+int HexDigitValue(QChar c);
+
 // "A" to "Z" become "a" to "z"; every other character stays as it is, whatever the locale.
 QString LowerAscii(QString text);
 

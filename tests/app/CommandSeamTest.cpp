@@ -2,7 +2,7 @@
 
 #include "app/CommandSeam.h"
 
-#include "services/feedback.h"
+#include "feedback/feedback.h"
 #include "tests/support/LongestDocument.h"
 #include "tests/support/QtTestEnv.h"
 

@@ -2,11 +2,11 @@
 #include "app/StartWindows.h"
 #include "app/main.h"
 #include "cameras/CamList.h"
+#include "language/translateform.h"
+#include "language/translation.h"
 #include "platform/camera/RVCamera.h"
 #include "platform/os/AppGlobals.h"
 #include "platform/ui/Shell.h"
-#include "services/translateform.h"
-#include "services/translation.h"
 
 #include "tests/support/QtTestEnv.h"
 

@@ -1,10 +1,10 @@
 // The update check in the real program under Xvfb, against the maker's server on
 // 127.0.0.1 over HTTPS with the test CA.
 
-#include "services/CheckSettings.h"
 #include "tests/support/E2EHarness.h"
 #include "tests/support/MakerServer.h"
 #include "tests/support/SceneServer.h"
+#include "update/CheckSettings.h"
 
 #include <QFile>
 

@@ -2,10 +2,10 @@
 // against the maker's server on 127.0.0.1.
 
 #include "app/main.h"
-#include "services/CheckSettings.h"
-#include "services/check.h"
-#include "services/newversion.h"
 #include "tests/support/MakerServer.h"
+#include "update/CheckSettings.h"
+#include "update/check.h"
+#include "update/newversion.h"
 
 #include "tests/support/QtTestEnv.h"
 

@@ -1,8 +1,8 @@
 // The update check's stored text: the INI file's bytes as the store parses them, and a
 // stored download link as it is unscrambled. A parsed file written back parses the same.
 
-#include "services/CheckSettings.h"
-#include "services/IniText.h"
+#include "update/CheckSettings.h"
+#include "update/IniText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // by key, and "LanguageCodes.csv" searched for a language identifier. The input is
 // read as both kinds.
 
-#include "services/LanguageFile.h"
+#include "language/LanguageFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,7 @@
 // The maker's reply as the program reads it: a content type and a body (split at the
 // first NUL byte), decoded by its charset, broken into lines, each line read for tags.
 
-#include "services/ServiceReply.h"
-#include "services/ServiceRequests.h"
+#include "maker/ServiceReply.h"
 
 #include <cstddef>
 #include <cstdint>

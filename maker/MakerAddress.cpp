@@ -1,0 +1,93 @@
+#include "maker/MakerAddress.h"
+
+#include "maker/ServiceRequests.h"
+#include "platform/os/Paths.h"
+
+#include <exception>
+
+namespace
+{
+
+QString secure(const QString& Path = {})
+{
+    return QStringLiteral("https://") + os::MakerHost() + Path;
+}
+
+QString plain(const QString& Path)
+{
+    return QStringLiteral("http://") + os::MakerHost() + Path;
+}
+
+bool attempt(TMakerReply& Reply, TMakerAttempt& Record, const QString& Address, const QStringList& Fields,
+    int TimeoutMs, const std::atomic<bool>* Abort)
+{
+    Record.Made = true;
+    try {
+        Reply.Body = PostForm(Address, Fields, TimeoutMs, Abort);
+        return true;
+    } catch (const std::exception& E) {
+        Record.Failed = true;
+        Record.Error = QString::fromUtf8(E.what());
+        return false;
+    }
+}
+
+} // namespace
+
+QString MakerSiteName()
+{
+    return os::MakerHost();
+}
+
+QString MakerHomePage()
+{
+    return secure();
+}
+
+QString MakerCreditsPage()
+{
+    return secure(QStringLiteral("/blog/credits-and-acknowledgements/"));
+}
+
+QString MakerUninstallPage()
+{
+    return plain(QStringLiteral("/blog/how-to-uninstall-quelbar-software/"));
+}
+
+QString MakerHelpPage(const QString& Slug)
+{
+    return plain(QStringLiteral("/help/") + Slug + u'/');
+}
+
+QString TranslationPageAddress()
+{
+    return secure(QStringLiteral("/translation/"));
+}
+
+QString MakerDownloadFallbackPage()
+{
+    return plain(QStringLiteral("/"));
+}
+
+QString CheckEndpoint()
+{
+    return os::MakerHost() + QStringLiteral("/php/check2.php");
+}
+
+QString FeedbackEndpoint()
+{
+    return os::MakerHost() + QStringLiteral("/php/feedback.php");
+}
+
+TMakerReply PostHttpsThenHttp(
+    const QString& Endpoint, const QStringList& Fields, int TimeoutMs, const std::atomic<bool>* Abort)
+{
+    TMakerReply Reply;
+    if (attempt(Reply, Reply.Https, QStringLiteral("https://") + Endpoint, Fields, TimeoutMs, Abort))
+        return Reply;
+    // An abort means the program is ending: no second attempt.
+    if (Abort && Abort->load(std::memory_order_acquire))
+        return Reply;
+    attempt(Reply, Reply.Http, QStringLiteral("http://") + Endpoint, Fields, TimeoutMs, Abort);
+    return Reply;
+}
