@@ -39,4 +39,3 @@ constexpr std::size_t MaxReplyBytes = 1 << 20;
 THttpReply HttpPost(const THttpPostRequest& Request);
 
 } // namespace net
-
