@@ -22,31 +22,31 @@ struct TMatchDeleter {
 
 const pcre2_code* EmailPattern()
 {
-    static const std::unique_ptr<pcre2_code, TCodeDeleter> Code = [] {
-        static const char Pattern[] = "^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$";
-        int Error = 0;
-        PCRE2_SIZE Offset = 0;
+    static const std::unique_ptr<pcre2_code, TCodeDeleter> code = [] {
+        static const char pattern[] = "^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$";
+        int error = 0;
+        PCRE2_SIZE offset = 0;
         // "$" only at the very end, so a trailing line break is not part of an address.
-        return std::unique_ptr<pcre2_code, TCodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(Pattern),
-            PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_DOLLAR_ENDONLY, &Error, &Offset, nullptr));
+        return std::unique_ptr<pcre2_code, TCodeDeleter>(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern),
+            PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr));
     }();
-    return Code.get();
+    return code.get();
 }
 
 } // namespace
 
 bool IsValidEmail(const QString& Text)
 {
-    const pcre2_code* Code = EmailPattern();
-    if (!Code)
+    const pcre2_code* code = EmailPattern();
+    if (!code)
         return false;
-    const std::unique_ptr<pcre2_match_data, TMatchDeleter> Data(pcre2_match_data_create_from_pattern(Code, nullptr));
-    if (!Data)
+    const std::unique_ptr<pcre2_match_data, TMatchDeleter> data(pcre2_match_data_create_from_pattern(code, nullptr));
+    if (!data)
         return false;
-    const QByteArray Utf8 = Text.toUtf8();
-    const int Result = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Utf8.constData()),
-        static_cast<PCRE2_SIZE>(Utf8.size()), 0, PCRE2_NOTEMPTY, Data.get(), nullptr);
-    return Result > 0;
+    const QByteArray utf8 = Text.toUtf8();
+    const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
+        static_cast<PCRE2_SIZE>(utf8.size()), 0, PCRE2_NOTEMPTY, data.get(), nullptr);
+    return result > 0;
 }
 
 QString PanelText(const QString& English, const QString& Shown)
@@ -57,29 +57,29 @@ QString PanelText(const QString& English, const QString& Shown)
 QString ComposeFeedbackText(
     const QString& Like, bool LikeSelected, const QString& Dislike, bool DislikeSelected, const QString& Message)
 {
-    QString Text;
+    QString text;
     if (LikeSelected)
-        Text += Like + '\r';
+        text += Like + '\r';
     if (DislikeSelected)
-        Text += Dislike + '\r';
-    return Text + Message;
+        text += Dislike + '\r';
+    return text + Message;
 }
 
 QStringList FeedbackFields(
     const QString& AppTitle, const QString& AppVersion, const QString& Feedback, const QString& Email)
 {
-    QStringList Fields = { "cmd=feedback", "appname=" + AppTitle, "version=" + AppVersion, "feedback=" + Feedback };
+    QStringList fields = { "cmd=feedback", "appname=" + AppTitle, "version=" + AppVersion, "feedback=" + Feedback };
     if (!Email.isEmpty())
-        Fields.append("email=" + Email);
-    return Fields;
+        fields.append("email=" + Email);
+    return fields;
 }
 
 bool FeedbackDelivered(const QStringList& ReplyLines)
 {
-    QString Joined;
-    for (const QString& Line : ReplyLines)
-        Joined += Line + "\r\n";
-    return rtl::TrimControls(Joined) == QLatin1String("OK");
+    QString joined;
+    for (const QString& line : ReplyLines)
+        joined += line + "\r\n";
+    return rtl::TrimControls(joined) == QLatin1String("OK");
 }
 
 bool SendFeedbackRequest(const QStringList& Fields)

@@ -264,37 +264,37 @@ void TFeedbackForm::Image2MouseDown(QObject*, Qt::MouseButton Button)
 
 void TFeedbackForm::BitBtn1Click(QObject*)
 {
-    const QString Like = PanelText(LikeCaption, Panel4->Caption());
-    const QString Dislike = PanelText(DislikeCaption, Panel5->Caption());
+    const QString like = PanelText(LikeCaption, Panel4->Caption());
+    const QString dislike = PanelText(DislikeCaption, Panel5->Caption());
     // The memo's line breaks travel as CR LF, as a line break of a Windows text box does.
-    QString Typed = Memo1->toPlainText();
-    Typed.replace('\n', QLatin1String("\r\n"));
-    const QString Message = rtl::TrimControls(Typed);
-    if (Message.isEmpty()) {
+    QString typed = Memo1->toPlainText();
+    typed.replace('\n', QLatin1String("\r\n"));
+    const QString message = rtl::TrimControls(typed);
+    if (message.isEmpty()) {
         Memo1->setFocus();
         QApplication::beep();
         return;
     }
-    const QString Feedback = ComposeFeedbackText(Like, Panel4->Selected(), Dislike, Panel5->Selected(), Message);
+    const QString feedback = ComposeFeedbackText(like, Panel4->Selected(), dislike, Panel5->Selected(), message);
 
-    const QString Email = rtl::TrimControls(Edit1->text());
-    if (!Email.isEmpty() && !IsValidEmail(Email)) {
+    const QString email = rtl::TrimControls(Edit1->text());
+    if (!email.isEmpty() && !IsValidEmail(email)) {
         Edit1->setFocus();
         ui::MessageBox(this, TranslateText(QStringLiteral("Invalid e-mail address!")),
             TranslateText(QStringLiteral("Failure")), QMessageBox::Critical);
         return;
     }
 
-    bool Delivered = false;
+    bool delivered = false;
     try {
-        const QStringList Fields = FeedbackFields(AppTitle, AppVersion, Feedback, Email);
-        const TBusyCursor Busy;
-        Delivered = SendFeedbackRequest(Fields);
+        const QStringList fields = FeedbackFields(AppTitle, AppVersion, feedback, email);
+        const TBusyCursor busy;
+        delivered = SendFeedbackRequest(fields);
     } catch (const std::exception&) {
-        Delivered = false;
+        delivered = false;
     }
 
-    if (Delivered) {
+    if (delivered) {
         ui::MessageBox(this,
             TranslateText(QStringLiteral("Your feedback is received.")) + "\r\r"
                 + TranslateText(QStringLiteral("Thank you!")),

@@ -25,9 +25,9 @@ bool attempt(TMakerReply& Reply, TMakerAttempt& Record, const QString& Address, 
     try {
         Reply.Body = PostForm(Address, Fields, TimeoutMs, Abort);
         return true;
-    } catch (const std::exception& E) {
+    } catch (const std::exception& e) {
         Record.Failed = true;
-        Record.Error = QString::fromUtf8(E.what());
+        Record.Error = QString::fromUtf8(e.what());
         return false;
     }
 }
@@ -82,12 +82,12 @@ QString FeedbackEndpoint()
 TMakerReply PostHttpsThenHttp(
     const QString& Endpoint, const QStringList& Fields, int TimeoutMs, const std::atomic<bool>* Abort)
 {
-    TMakerReply Reply;
-    if (attempt(Reply, Reply.Https, QStringLiteral("https://") + Endpoint, Fields, TimeoutMs, Abort))
-        return Reply;
+    TMakerReply reply;
+    if (attempt(reply, reply.Https, QStringLiteral("https://") + Endpoint, Fields, TimeoutMs, Abort))
+        return reply;
     // An abort means the program is ending: no second attempt.
     if (Abort && Abort->load(std::memory_order_acquire))
-        return Reply;
-    attempt(Reply, Reply.Http, QStringLiteral("http://") + Endpoint, Fields, TimeoutMs, Abort);
-    return Reply;
+        return reply;
+    attempt(reply, reply.Http, QStringLiteral("http://") + Endpoint, Fields, TimeoutMs, Abort);
+    return reply;
 }

@@ -9,14 +9,14 @@ namespace
 
 QByteArray CharsetOf(const QByteArray& ContentType)
 {
-    for (const QByteArray& Param : ContentType.split(';')) {
-        const QByteArray P = Param.trimmed();
-        if (!P.toLower().startsWith("charset="))
+    for (const QByteArray& param : ContentType.split(';')) {
+        const QByteArray p = param.trimmed();
+        if (!p.toLower().startsWith("charset="))
             continue;
-        QByteArray Name = P.mid(8).trimmed();
-        if (Name.size() >= 2 && Name.startsWith('"') && Name.endsWith('"'))
-            Name = Name.mid(1, Name.size() - 2);
-        return Name;
+        QByteArray name = p.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+            name = name.mid(1, name.size() - 2);
+        return name;
     }
     return {};
 }
@@ -25,11 +25,11 @@ QByteArray CharsetOf(const QByteArray& ContentType)
 
 QString DecodeReply(const QByteArray& Body, const QByteArray& ContentType)
 {
-    const QByteArray Charset = CharsetOf(ContentType);
-    if (!Charset.isEmpty()) {
-        QStringDecoder Decoder(Charset.constData());
-        if (Decoder.isValid())
-            return Decoder.decode(Body);
+    const QByteArray charset = CharsetOf(ContentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(Body);
     }
     return QString::fromUtf8(Body);
 }
@@ -43,10 +43,10 @@ QString ExtractTagValue(const QString& Line, const QString& Tag)
 {
     if (Line.isEmpty() || Tag.isEmpty())
         return {};
-    const QString Name = Tag.toLower();
-    const QString Open = "<" + Name + ">";
-    const QString Close = "</" + Name + ">";
-    if (Line.size() < Open.size() + Close.size() || !Line.startsWith(Open) || !Line.endsWith(Close))
+    const QString name = Tag.toLower();
+    const QString open = "<" + name + ">";
+    const QString close = "</" + name + ">";
+    if (Line.size() < open.size() + close.size() || !Line.startsWith(open) || !Line.endsWith(close))
         return {};
-    return Line.mid(Open.size(), Line.size() - Open.size() - Close.size());
+    return Line.mid(open.size(), Line.size() - open.size() - close.size());
 }

@@ -12,16 +12,16 @@ namespace
 
 void AppendFormEncoded(QByteArray& Out, const QString& Text)
 {
-    static const char Digits[] = "0123456789ABCDEF";
-    for (const char Ch : Text.toUtf8()) {
-        const auto B = static_cast<unsigned char>(Ch);
-        if ((B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '*' || B == '-'
-            || B == '.' || B == '_') {
-            Out.append(Ch);
-        } else if (B == ' ') {
+    static const char digits[] = "0123456789ABCDEF";
+    for (const char ch : Text.toUtf8()) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' || b == '-'
+            || b == '.' || b == '_') {
+            Out.append(ch);
+        } else if (b == ' ') {
             Out.append('+');
         } else {
-            Out.append('%').append(Digits[B >> 4]).append(Digits[B & 0x0F]);
+            Out.append('%').append(digits[b >> 4]).append(digits[b & 0x0F]);
         }
     }
 }
@@ -30,44 +30,44 @@ void AppendFormEncoded(QByteArray& Out, const QString& Text)
 
 QByteArray EncodeForm(const QStringList& Fields)
 {
-    QByteArray Out;
-    for (const QString& Line : Fields) {
-        const qsizetype Eq = Line.indexOf('=');
-        if (Eq < 0)
+    QByteArray out;
+    for (const QString& line : Fields) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
             continue;
-        if (!Out.isEmpty())
-            Out.append('&');
-        AppendFormEncoded(Out, Line.left(Eq));
-        Out.append('=');
-        AppendFormEncoded(Out, Line.mid(Eq + 1));
+        if (!out.isEmpty())
+            out.append('&');
+        AppendFormEncoded(out, line.left(eq));
+        out.append('=');
+        AppendFormEncoded(out, line.mid(eq + 1));
     }
-    return Out;
+    return out;
 }
 
 QString PostForm(const QString& Address, const QStringList& Fields, int TimeoutMs, const std::atomic<bool>* Abort)
 {
-    net::THttpPostRequest Request;
-    Request.Url = Address;
-    Request.Body = EncodeForm(Fields);
-    Request.TimeoutMs = TimeoutMs;
-    Request.Abort = Abort;
+    net::THttpPostRequest request;
+    request.Url = Address;
+    request.Body = EncodeForm(Fields);
+    request.TimeoutMs = TimeoutMs;
+    request.Abort = Abort;
     if (Address.toLower().startsWith("https://")) {
-        Request.ContentType = "application/x-www-form-urlencoded; charset=utf-8";
-        Request.ConnectionClose = true;
-        Request.HttpsOnly = true;
+        request.ContentType = "application/x-www-form-urlencoded; charset=utf-8";
+        request.ConnectionClose = true;
+        request.HttpsOnly = true;
     } else {
-        Request.ContentType = "application/x-www-form-urlencoded";
-        Request.FailOnHttpError = true;
+        request.ContentType = "application/x-www-form-urlencoded";
+        request.FailOnHttpError = true;
     }
-    const net::THttpReply Reply = net::HttpPost(Request);
-    return DecodeReply(Reply.Body, Reply.ContentType);
+    const net::THttpReply reply = net::HttpPost(request);
+    return DecodeReply(reply.Body, reply.ContentType);
 }
 
 QString GetUserLocaleName()
 {
     try {
-        const QString Name = os::GetUserLocaleName();
-        return Name.isEmpty() ? QStringLiteral("xx") : Name;
+        const QString name = os::GetUserLocaleName();
+        return name.isEmpty() ? QStringLiteral("xx") : name;
     } catch (const std::exception&) {
         return QStringLiteral("xx");
     }

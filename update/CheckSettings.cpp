@@ -30,8 +30,8 @@ void ReplaceFileOwnerOnly(const QString& FileName, const QByteArray& Data)
 {
     try {
         os::ReplaceFile(FileName, Data, os::TFileAccess::OwnerOnly);
-    } catch (const os::EFileError& E) {
-        throw std::runtime_error(E.what());
+    } catch (const os::EFileError& e) {
+        throw std::runtime_error(e.what());
     }
 }
 
@@ -53,42 +53,42 @@ TCheckSettings* CheckSettings = nullptr;
 
 QString Md5Hex(const QString& Text)
 {
-    QByteArray Bytes;
-    Bytes.reserve(Text.size());
-    for (const QChar C : Text)
-        Bytes.append(C.unicode() < 128 ? static_cast<char>(C.unicode()) : '?');
-    return QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Md5).toHex().toUpper());
+    QByteArray bytes;
+    bytes.reserve(Text.size());
+    for (const QChar c : Text)
+        bytes.append(c.unicode() < 128 ? static_cast<char>(c.unicode()) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
 }
 
 QString ScrambleToHex(const QString& Text, uint16_t StartKey)
 {
-    const QByteArray Plain = Text.toUtf8();
-    QByteArray Out;
-    Out.reserve(Plain.size());
-    uint16_t Key = StartKey;
-    for (const char B : Plain) {
-        const auto O = static_cast<uint8_t>(static_cast<uint8_t>(B) ^ (Key >> 8));
-        Out.append(static_cast<char>(O));
-        Key = NextKey(Key, O);
+    const QByteArray plain = Text.toUtf8();
+    QByteArray out;
+    out.reserve(plain.size());
+    uint16_t key = StartKey;
+    for (const char b : plain) {
+        const auto o = static_cast<uint8_t>(static_cast<uint8_t>(b) ^ (key >> 8));
+        out.append(static_cast<char>(o));
+        key = NextKey(key, o);
     }
-    return QString::fromLatin1(Out.toHex().toUpper());
+    return QString::fromLatin1(out.toHex().toUpper());
 }
 
 QString UnscrambleFromHex(const QString& Hex, uint16_t StartKey)
 {
-    QByteArray Plain;
-    Plain.reserve(Hex.size() / 2);
-    uint16_t Key = StartKey;
-    for (qsizetype I = 0; I + 1 < Hex.size(); I += 2) {
-        const int High = rtl::HexDigitValue(Hex[I]);
-        const int Low = rtl::HexDigitValue(Hex[I + 1]);
-        if (High < 0 || Low < 0)
+    QByteArray plain;
+    plain.reserve(Hex.size() / 2);
+    uint16_t key = StartKey;
+    for (qsizetype i = 0; i + 1 < Hex.size(); i += 2) {
+        const int high = rtl::HexDigitValue(Hex[i]);
+        const int low = rtl::HexDigitValue(Hex[i + 1]);
+        if (high < 0 || low < 0)
             return {};
-        const auto C = static_cast<uint8_t>(High * 16 + Low);
-        Plain.append(static_cast<char>(C ^ (Key >> 8)));
-        Key = NextKey(Key, C);
+        const auto c = static_cast<uint8_t>(high * 16 + low);
+        plain.append(static_cast<char>(c ^ (key >> 8)));
+        key = NextKey(key, c);
     }
-    return QString::fromUtf8(Plain);
+    return QString::fromUtf8(plain);
 }
 
 TCheckSettings::TCheckSettings(const QString& KeyName)
@@ -104,10 +104,10 @@ QString TCheckSettings::Folder()
 
 bool TCheckSettings::Open(const std::atomic<bool>* Stop)
 {
-    const QFileInfo Info(FFileName);
-    const QString Path = Info.absolutePath();
-    FOpen = QDir().mkpath(Path) && QFileInfo(Path).isDir() && QFileInfo(Path).isWritable()
-        && (!Info.exists() || Info.isFile());
+    const QFileInfo info(FFileName);
+    const QString path = info.absolutePath();
+    FOpen = QDir().mkpath(path) && QFileInfo(path).isDir() && QFileInfo(path).isWritable()
+        && (!info.exists() || info.isFile());
     if (FOpen)
         FContent = ReadIniFile(FFileName, Stop);
     // Half a file must never be written back.
@@ -134,11 +134,11 @@ int TCheckSettings::ReadInteger(const QString& Section, const QString& Ident, in
 {
     if (!FOpen)
         return Default;
-    const auto Text = IniValue(FContent, Section, Ident);
-    int32_t Value = 0;
-    if (!Text || !rtl::TryStrToInt(Text->toStdString(), Value))
+    const auto text = IniValue(FContent, Section, Ident);
+    int32_t value = 0;
+    if (!text || !rtl::TryStrToInt(text->toStdString(), value))
         return Default;
-    return Value;
+    return value;
 }
 
 void TCheckSettings::WriteString(const QString& Section, const QString& Ident, const QString& Value)
@@ -169,10 +169,10 @@ void TCheckSettings::BeginChanges()
 
 void TCheckSettings::CommitChanges()
 {
-    const bool Changed = FChanged;
+    const bool changed = FChanged;
     FInChangeSet = false;
     FChanged = false;
-    if (FOpen && Changed)
+    if (FOpen && changed)
         Save();
 }
 

@@ -14,93 +14,93 @@ namespace
 // malformed or anything but blanks follows the closing quote.
 std::optional<QString> UnquoteValue(const QString& Text)
 {
-    QString Out;
-    qsizetype I = 1;
+    QString out;
+    qsizetype i = 1;
     for (;;) {
-        if (I >= Text.size())
+        if (i >= Text.size())
             return std::nullopt;
-        const QChar C = Text[I++];
-        if (C == '"')
+        const QChar c = Text[i++];
+        if (c == '"')
             break;
-        if (C != '\\') {
-            Out.append(C);
+        if (c != '\\') {
+            out.append(c);
             continue;
         }
-        if (I >= Text.size())
+        if (i >= Text.size())
             return std::nullopt;
-        const QChar E = Text[I++];
-        switch (E.unicode()) {
+        const QChar e = Text[i++];
+        switch (e.unicode()) {
         case 'n':
-            Out.append('\n');
+            out.append('\n');
             break;
         case 'r':
-            Out.append('\r');
+            out.append('\r');
             break;
         case 't':
-            Out.append('\t');
+            out.append('\t');
             break;
         case '"':
         case '\\':
         case '\'':
-            Out.append(E);
+            out.append(e);
             break;
         case 'x': {
-            char32_t Code = 0;
-            int Digits = 0;
-            while (I < Text.size() && rtl::HexDigitValue(Text[I]) >= 0 && Digits < 4) {
-                Code = Code * 16 + static_cast<char32_t>(rtl::HexDigitValue(Text[I++]));
-                ++Digits;
+            char32_t code = 0;
+            int digits = 0;
+            while (i < Text.size() && rtl::HexDigitValue(Text[i]) >= 0 && digits < 4) {
+                code = code * 16 + static_cast<char32_t>(rtl::HexDigitValue(Text[i++]));
+                ++digits;
             }
-            if (Digits == 0)
+            if (digits == 0)
                 return std::nullopt;
-            Out.append(QChar(static_cast<char16_t>(Code)));
+            out.append(QChar(static_cast<char16_t>(code)));
             break;
         }
         default:
             return std::nullopt;
         }
     }
-    if (!Text.mid(I).trimmed().isEmpty())
+    if (!Text.mid(i).trimmed().isEmpty())
         return std::nullopt;
     // A leading "@" marks a typed value in QSettings; a literal one is doubled.
-    if (Out.startsWith(QLatin1String("@@")))
-        Out.remove(0, 1);
-    return Out;
+    if (out.startsWith(QLatin1String("@@")))
+        out.remove(0, 1);
+    return out;
 }
 
 QString QuoteValue(const QString& Value)
 {
-    QString Out = QStringLiteral("\"");
-    bool AfterHexEscape = false;
+    QString out = QStringLiteral("\"");
+    bool afterHexEscape = false;
     if (Value.startsWith('@'))
-        Out.append('@');
-    for (const QChar C : Value) {
-        const char16_t U = C.unicode();
-        const bool NeedsHex = U < 0x20 || U == 0x7F || (AfterHexEscape && rtl::HexDigitValue(C) >= 0);
-        AfterHexEscape = false;
-        if (U == '"' || U == '\\') {
-            Out.append('\\').append(C);
-        } else if (U == '\n') {
-            Out.append(QLatin1String("\\n"));
-        } else if (U == '\r') {
-            Out.append(QLatin1String("\\r"));
-        } else if (U == '\t') {
-            Out.append(QLatin1String("\\t"));
-        } else if (NeedsHex) {
-            Out.append(QLatin1String("\\x")).append(QString::number(U, 16));
-            AfterHexEscape = true;
+        out.append('@');
+    for (const QChar c : Value) {
+        const char16_t u = c.unicode();
+        const bool needsHex = u < 0x20 || u == 0x7F || (afterHexEscape && rtl::HexDigitValue(c) >= 0);
+        afterHexEscape = false;
+        if (u == '"' || u == '\\') {
+            out.append('\\').append(c);
+        } else if (u == '\n') {
+            out.append(QLatin1String("\\n"));
+        } else if (u == '\r') {
+            out.append(QLatin1String("\\r"));
+        } else if (u == '\t') {
+            out.append(QLatin1String("\\t"));
+        } else if (needsHex) {
+            out.append(QLatin1String("\\x")).append(QString::number(u, 16));
+            afterHexEscape = true;
         } else {
-            Out.append(C);
+            out.append(c);
         }
     }
-    return Out.append('"');
+    return out.append('"');
 }
 
 TIniSection* FindSection(TIniContent& Content, const QString& Name)
 {
-    for (auto& S : Content)
-        if (S.Name.compare(Name, Qt::CaseInsensitive) == 0)
-            return &S;
+    for (auto& s : Content)
+        if (s.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return &s;
     return nullptr;
 }
 
@@ -108,94 +108,94 @@ TIniSection* FindSection(TIniContent& Content, const QString& Name)
 
 TIniContent ParseIniText(const QByteArray& Text, const std::atomic<bool>* Stop)
 {
-    TIniContent Content;
+    TIniContent content;
     // Sections and values found by their case-folded names, so that a large file is read
     // in one pass.
-    QHash<QString, size_t> Sections;
-    std::vector<QHash<QString, size_t>> Idents;
-    size_t Current = 0;
-    bool InSection = false;
-    auto Enter = [&](const QString& Name) {
-        const QString Key = Name.toCaseFolded();
-        const auto Found = Sections.constFind(Key);
-        if (Found != Sections.constEnd()) {
-            Current = *Found;
+    QHash<QString, size_t> sections;
+    std::vector<QHash<QString, size_t>> idents;
+    size_t current = 0;
+    bool inSection = false;
+    auto enter = [&](const QString& Name) {
+        const QString key = Name.toCaseFolded();
+        const auto found = sections.constFind(key);
+        if (found != sections.constEnd()) {
+            current = *found;
         } else {
-            Current = Content.size();
-            Content.push_back(TIniSection { Name, {} });
-            Idents.emplace_back();
-            Sections.insert(Key, Current);
+            current = content.size();
+            content.push_back(TIniSection { Name, {} });
+            idents.emplace_back();
+            sections.insert(key, current);
         }
-        InSection = true;
+        inSection = true;
     };
 
-    qsizetype Start = 0;
-    for (qsizetype LineNo = 0; Start < Text.size(); ++LineNo) {
-        if (Stop && LineNo % 4096 == 0 && Stop->load(std::memory_order_relaxed))
+    qsizetype start = 0;
+    for (qsizetype lineNo = 0; start < Text.size(); ++lineNo) {
+        if (Stop && lineNo % 4096 == 0 && Stop->load(std::memory_order_relaxed))
             break;
-        qsizetype End = Text.indexOf('\n', Start);
-        if (End < 0)
-            End = Text.size();
-        const QByteArrayView Bytes(Text.constData() + Start, End - Start);
-        Start = End + 1;
+        qsizetype end = Text.indexOf('\n', start);
+        if (end < 0)
+            end = Text.size();
+        const QByteArrayView bytes(Text.constData() + start, end - start);
+        start = end + 1;
 
-        QStringDecoder Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString Decoded = Decoder.decode(Bytes);
-        if (Decoder.hasError())
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(bytes);
+        if (decoder.hasError())
             continue;
-        const QString Line = Decoded.trimmed();
-        if (Line.isEmpty() || Line.startsWith(';') || Line.startsWith('#'))
+        const QString line = decoded.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
-        if (Line.startsWith('[')) {
+        if (line.startsWith('[')) {
             // A header without its bracket names the rest of the line, as QSettings reads it.
-            Enter(Line.mid(1, Line.size() - (Line.endsWith(']') ? 2 : 1)).trimmed());
+            enter(line.mid(1, line.size() - (line.endsWith(']') ? 2 : 1)).trimmed());
             continue;
         }
-        const qsizetype Eq = Line.indexOf('=');
-        if (Eq <= 0)
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
             continue;
-        const QString Ident = Line.left(Eq).trimmed();
-        QString Value = Line.mid(Eq + 1).trimmed();
-        if (Value.startsWith('"')) {
-            auto Unquoted = UnquoteValue(Value);
-            if (!Unquoted)
+        const QString ident = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.startsWith('"')) {
+            auto unquoted = UnquoteValue(value);
+            if (!unquoted)
                 continue;
-            Value = std::move(*Unquoted);
+            value = std::move(*unquoted);
         }
-        if (!InSection)
-            Enter(QStringLiteral("General"));
-        auto& Values = Content[Current].Values;
-        const QString Key = Ident.toCaseFolded();
-        const auto Found = Idents[Current].constFind(Key);
-        if (Found != Idents[Current].constEnd()) {
-            Values[*Found].second = std::move(Value);
+        if (!inSection)
+            enter(QStringLiteral("General"));
+        auto& values = content[current].Values;
+        const QString key = ident.toCaseFolded();
+        const auto found = idents[current].constFind(key);
+        if (found != idents[current].constEnd()) {
+            values[*found].second = std::move(value);
         } else {
-            Idents[Current].insert(Key, Values.size());
-            Values.emplace_back(Ident, std::move(Value));
+            idents[current].insert(key, values.size());
+            values.emplace_back(ident, std::move(value));
         }
     }
-    return Content;
+    return content;
 }
 
 QByteArray FormatIniText(const TIniContent& Content)
 {
-    QString Out;
-    for (const auto& S : Content) {
-        if (!Out.isEmpty())
-            Out.append('\n');
-        Out.append('[').append(S.Name).append(QLatin1String("]\n"));
-        for (const auto& [Ident, Value] : S.Values)
-            Out.append(Ident).append('=').append(QuoteValue(Value)).append('\n');
+    QString out;
+    for (const auto& s : Content) {
+        if (!out.isEmpty())
+            out.append('\n');
+        out.append('[').append(s.Name).append(QLatin1String("]\n"));
+        for (const auto& [Ident, Value] : s.Values)
+            out.append(Ident).append('=').append(QuoteValue(Value)).append('\n');
     }
-    return Out.toUtf8();
+    return out.toUtf8();
 }
 
 std::optional<QString> IniValue(const TIniContent& Content, const QString& Section, const QString& Ident)
 {
-    for (const auto& S : Content) {
-        if (S.Name.compare(Section, Qt::CaseInsensitive) != 0)
+    for (const auto& s : Content) {
+        if (s.Name.compare(Section, Qt::CaseInsensitive) != 0)
             continue;
-        for (const auto& [Name, Value] : S.Values)
+        for (const auto& [Name, Value] : s.Values)
             if (Name.compare(Ident, Qt::CaseInsensitive) == 0)
                 return Value;
     }
@@ -204,14 +204,14 @@ std::optional<QString> IniValue(const TIniContent& Content, const QString& Secti
 
 void SetIniValue(TIniContent& Content, const QString& Section, const QString& Ident, const QString& Value)
 {
-    TIniSection* S = FindSection(Content, Section);
-    if (!S)
-        S = &Content.emplace_back(TIniSection { Section, {} });
-    for (auto& [Name, Old] : S->Values) {
+    TIniSection* s = FindSection(Content, Section);
+    if (!s)
+        s = &Content.emplace_back(TIniSection { Section, {} });
+    for (auto& [Name, Old] : s->Values) {
         if (Name.compare(Ident, Qt::CaseInsensitive) == 0) {
             Old = Value;
             return;
         }
     }
-    S->Values.emplace_back(Ident, Value);
+    s->Values.emplace_back(Ident, Value);
 }

@@ -169,7 +169,7 @@ int main(int argc, char** argv)
             soak = std::atof(argv[i + 1]);
     }
     if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1); // NOLINT(concurrency-mt-unsafe): no thread runs yet
     QApplication app(argc, argv);
 
     const int sizes[][2] = { { 640, 480 }, { 1280, 720 }, { 1920, 1080 } };

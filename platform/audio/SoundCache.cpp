@@ -84,17 +84,17 @@ struct SoundCache::Impl {
     // Decodes and publishes the next block of the head; false at the end of the file.
     static bool decodeBlock(Sound& sound, Decoder& dec, size_t block)
     {
-        constexpr size_t BlockSamples = Sound::BlockFrames * OutputChannels;
+        constexpr size_t blockSamples = Sound::BlockFrames * OutputChannels;
         std::vector<int16_t>& pending = dec.Samples;
-        while (pending.size() < BlockSamples && dec.DecodeMore()) { }
-        const size_t n = std::min(pending.size(), BlockSamples);
+        while (pending.size() < blockSamples && dec.DecodeMore()) { }
+        const size_t n = std::min(pending.size(), blockSamples);
         if (n == 0)
             return false;
-        sound.Blocks[block] = std::make_unique<int16_t[]>(BlockSamples);
+        sound.Blocks[block] = std::make_unique<int16_t[]>(blockSamples);
         std::copy_n(pending.begin(), n, sound.Blocks[block].get());
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
         sound.Frames.fetch_add(n / OutputChannels, std::memory_order_release);
-        return n == BlockSamples;
+        return n == blockSamples;
     }
 
     // The rest of the head, after the first block.

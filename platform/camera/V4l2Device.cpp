@@ -69,7 +69,9 @@ bool IsCaptureNode(const std::string& path, std::string& name)
 
 std::runtime_error SystemError(const std::string& what, int code)
 {
-    return std::runtime_error(what + ": " + std::strerror(code));
+    char buf[256];
+    // The GNU strerror_r, safe on the capture thread; its text may not be buf.
+    return std::runtime_error(what + ": " + strerror_r(code, buf, sizeof buf));
 }
 
 } // namespace

@@ -27,85 +27,85 @@ struct TListCleanup {
 
 curl_slist* Append(curl_slist* List, const char* Header)
 {
-    curl_slist* Next = curl_slist_append(List, Header);
-    if (!Next)
+    curl_slist* next = curl_slist_append(List, Header);
+    if (!next)
         throw std::bad_alloc();
-    return Next;
+    return next;
 }
 
 } // namespace
 
 THttpReply HttpPost(const THttpPostRequest& Request)
 {
-    TTransfer T;
-    T.Aborted = [Abort = Request.Abort] { return Abort && Abort->load(std::memory_order_acquire); };
-    if (T.Aborted())
+    TTransfer t;
+    t.Aborted = [abort = Request.Abort] { return abort && abort->load(std::memory_order_acquire); };
+    if (t.Aborted())
         Fail("The request was stopped");
 
-    TCurl Curl;
-    std::unique_ptr<curl_slist, TListCleanup> Headers;
-    const QByteArray ContentType = "Content-Type: " + Request.ContentType;
-    Headers.reset(Append(nullptr, ContentType.constData()));
+    TCurl curl;
+    std::unique_ptr<curl_slist, TListCleanup> headers;
+    const QByteArray contentType = "Content-Type: " + Request.ContentType;
+    headers.reset(Append(nullptr, contentType.constData()));
     // Without this, libcurl waits for a "100 Continue" before sending a longer body.
-    Headers.reset(Append(Headers.release(), "Expect:"));
+    headers.reset(Append(headers.release(), "Expect:"));
     if (Request.ConnectionClose)
-        Headers.reset(Append(Headers.release(), "Connection: close"));
+        headers.reset(Append(headers.release(), "Connection: close"));
 
-    const QByteArray Url = Request.Url.toUtf8();
-    const QByteArray CaFile = QFile::encodeName(os::ExtraCaFile());
-    const long TimeoutMs = Request.TimeoutMs > 0 ? Request.TimeoutMs : 1;
-    const char* Protocols = Request.HttpsOnly ? "https" : "http,https";
+    const QByteArray url = Request.Url.toUtf8();
+    const QByteArray caFile = QFile::encodeName(os::ExtraCaFile());
+    const long timeoutMs = Request.TimeoutMs > 0 ? Request.TimeoutMs : 1;
+    const char* protocols = Request.HttpsOnly ? "https" : "http,https";
 
-    Curl.Set(CURLOPT_URL, Url.constData());
-    Curl.Set(CURLOPT_PROTOCOLS_STR, Protocols);
-    Curl.Set(CURLOPT_REDIR_PROTOCOLS_STR, Protocols);
-    Curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
-    Curl.Set(CURLOPT_MAXREDIRS, 5L);
-    Curl.Set(CURLOPT_NOSIGNAL, 1L);
+    curl.Set(CURLOPT_URL, url.constData());
+    curl.Set(CURLOPT_PROTOCOLS_STR, protocols);
+    curl.Set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
+    curl.Set(CURLOPT_MAXREDIRS, 5L);
+    curl.Set(CURLOPT_NOSIGNAL, 1L);
     // An abort at exit must not wait for a name lookup that hangs.
-    Curl.Set(CURLOPT_QUICK_EXIT, 1L);
-    Curl.Set(CURLOPT_POST, 1L);
-    Curl.Set(CURLOPT_POSTFIELDS, Request.Body.constData());
-    Curl.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Request.Body.size()));
-    Curl.Set(CURLOPT_HTTPHEADER, Headers.get());
+    curl.Set(CURLOPT_QUICK_EXIT, 1L);
+    curl.Set(CURLOPT_POST, 1L);
+    curl.Set(CURLOPT_POSTFIELDS, Request.Body.constData());
+    curl.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Request.Body.size()));
+    curl.Set(CURLOPT_HTTPHEADER, headers.get());
     // The connection (with its TLS handshake) has its time-out here; the response has its
     // own, counted from the request.
-    Curl.Set(CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs);
-    Curl.Set(CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl.Set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!CaFile.isEmpty()) {
+    curl.Set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl.Set(CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
         // The given file holds the only trusted certificates.
-        Curl.Set(CURLOPT_CAINFO, CaFile.constData());
-        Curl.Set(CURLOPT_CAPATH, nullptr);
+        curl.Set(CURLOPT_CAINFO, caFile.constData());
+        curl.Set(CURLOPT_CAPATH, nullptr);
     }
-    Curl.Set(CURLOPT_FAILONERROR, Request.FailOnHttpError ? 1L : 0L);
+    curl.Set(CURLOPT_FAILONERROR, Request.FailOnHttpError ? 1L : 0L);
 
-    std::vector<uint8_t> Body;
-    T.Body = &Body;
-    T.MaxBody = MaxReplyBytes;
-    T.ResponseTimeout = std::chrono::milliseconds(TimeoutMs);
-    const TOutcome Out = Curl.Perform(T);
+    std::vector<uint8_t> body;
+    t.Body = &body;
+    t.MaxBody = MaxReplyBytes;
+    t.ResponseTimeout = std::chrono::milliseconds(timeoutMs);
+    const TOutcome out = curl.Perform(t);
 
-    if (T.Aborted())
+    if (t.Aborted())
         Fail("The request was stopped");
-    if (Out.ResponseTimedOut)
-        Fail("No response within " + std::to_string(TimeoutMs) + " milliseconds");
-    if (!Out.Finished)
+    if (out.ResponseTimedOut)
+        Fail("No response within " + std::to_string(timeoutMs) + " milliseconds");
+    if (!out.Finished)
         Fail("The request could not be run");
-    if (Out.TooLarge)
+    if (out.TooLarge)
         Fail("The reply is larger than " + std::to_string(MaxReplyBytes / 1024) + " KiB");
-    if (Out.Code == CURLE_HTTP_RETURNED_ERROR)
-        Fail("HTTP error " + std::to_string(Out.Status));
-    if (Out.Code != CURLE_OK)
-        Fail(Out.Error);
+    if (out.Code == CURLE_HTTP_RETURNED_ERROR)
+        Fail("HTTP error " + std::to_string(out.Status));
+    if (out.Code != CURLE_OK)
+        Fail(out.Error);
 
-    THttpReply Reply;
-    Reply.Status = Out.Status;
-    char* Type = nullptr;
-    if (curl_easy_getinfo(Curl.Easy(), CURLINFO_CONTENT_TYPE, &Type) == CURLE_OK && Type)
-        Reply.ContentType = Type;
-    Reply.Body = QByteArray(reinterpret_cast<const char*>(Body.data()), static_cast<qsizetype>(Body.size()));
-    return Reply;
+    THttpReply reply;
+    reply.Status = out.Status;
+    char* type = nullptr;
+    if (curl_easy_getinfo(curl.Easy(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        reply.ContentType = type;
+    reply.Body = QByteArray(reinterpret_cast<const char*>(body.data()), static_cast<qsizetype>(body.size()));
+    return reply;
 }
 
 } // namespace net

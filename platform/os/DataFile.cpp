@@ -1,6 +1,7 @@
 #include "platform/os/DataFile.h"
 
 #include "platform/os/FileHandle.h"
+#include "platform/os/OSError.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ ssize_t writeOnce(int fd, const void* data, size_t size)
 
 std::string reason(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code)).toStdString();
+    return QString::fromLocal8Bit(SysErrorText(code)).toStdString();
 }
 
 [[noreturn]] void fail(const char* verb, const QString& path, int code, const std::string& why = {})

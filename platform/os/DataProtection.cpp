@@ -3,6 +3,7 @@
 #include "platform/os/DataFile.h"
 #include "platform/os/FileHandle.h"
 #include "platform/os/MachineId.h"
+#include "platform/os/OSError.h"
 #include "platform/os/Paths.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ void initSodium()
 
 std::string sysText(int code)
 {
-    return std::strerror(code);
+    return SysErrorText(code);
 }
 
 QString keyDir()

@@ -2,6 +2,7 @@
 // A failed operating-system call, raised with the system's error code and message.
 
 #include <stdexcept>
+#include <string>
 
 namespace os
 {
@@ -16,6 +17,9 @@ public:
 private:
     int code_;
 };
+
+// The system's text for an errno code; safe on any thread, unlike strerror.
+std::string SysErrorText(int code);
 
 // Raises EOSError for errno, the error of the last failed call.
 [[noreturn]] void RaiseLastOSError();

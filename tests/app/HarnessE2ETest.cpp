@@ -41,11 +41,11 @@ protected:
 // Waits on a state that never comes: only the program's end can stop it in time.
 void ExpectTheWaitEndsWithTheProgram(Program& p)
 {
-    constexpr auto Limit = 100s;
+    constexpr auto limit = 100s;
     const auto from = Clock::now();
-    p.WaitForState([](const State&) { return false; }, Limit);
+    p.WaitForState([](const State&) { return false; }, limit);
     EXPECT_FALSE(p.Running());
-    EXPECT_LT(Clock::now() - from, Scaled(Limit) / 2) << "the wait ran out instead of seeing the end";
+    EXPECT_LT(Clock::now() - from, Scaled(limit) / 2) << "the wait ran out instead of seeing the end";
 }
 
 void RunUntilItSegfaults()

@@ -342,8 +342,8 @@ TEST_F(ProgramWithCamera, StartSequenceChoosesTheStoredCameraAndPlaysIt)
 TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
 {
     const std::string tone = folders.Program() + "/tone.wav";
-    constexpr auto ToneLength = 300ms;
-    WriteTone(tone, ToneLength);
+    constexpr auto toneLength = 300ms;
+    WriteTone(tone, toneLength);
     auto p = StartPlaying("alarm");
     p->Command("text AppForm.EditSound " + tone);
     p->Command("check AppForm.CheckBox2 on");
@@ -384,12 +384,12 @@ TEST_F(ProgramWithCamera, StillSceneIsQuietMovingSquareIsOutlinedAndSounds)
     s = p->WaitForState([](const State& st) { return !Detected(st); }, 20s);
     ASSERT_FALSE(Detected(s));
     const size_t endAt = SoundFrames(*p);
-    EXPECT_TRUE(WaitSoundTime(*p, ToneLength + 1500ms)) << "the sound output stalled";
+    EXPECT_TRUE(WaitSoundTime(*p, toneLength + 1500ms)) << "the sound output stalled";
     const SoundTrack after = SoundTrack::Read(p->SoundFile());
     const long last = after.LastLoud();
     // One copy may start on the tick that still saw the detected state, and the disk
     // driver writes ahead by one buffer.
-    EXPECT_LT(static_cast<size_t>(last), endAt + SoundRate * (ToneLength.count() + 500) / 1000)
+    EXPECT_LT(static_cast<size_t>(last), endAt + SoundRate * (toneLength.count() + 500) / 1000)
         << "the sound went on after the motion ended";
     EXPECT_EQ(after.FirstLoud(static_cast<size_t>(last) + 1), -1);
     const QImage again = WaitForScreen(

@@ -21,11 +21,11 @@ const std::string FailureBoxTitle = "Skerrow";
 // How many 100 ms windows from frame `from` on hold any sound.
 int LoudWindows(const SoundTrack& track, size_t from, size_t frames)
 {
-    constexpr size_t Window = SoundRate / 10;
+    constexpr size_t window = SoundRate / 10;
     int loud = 0;
-    for (size_t at = from; at + Window <= from + frames && at + Window <= track.Frames(); at += Window) {
+    for (size_t at = from; at + window <= from + frames && at + window <= track.Frames(); at += window) {
         const long first = track.FirstLoud(at);
-        loud += first >= 0 && static_cast<size_t>(first) < at + Window;
+        loud += first >= 0 && static_cast<size_t>(first) < at + window;
     }
     return loud;
 }

@@ -399,9 +399,9 @@ TEST_F(UpdateCheck, ALargeStoreIsReadOnceAndWrittenOncePerChangeSet)
 {
     const QString folder = Folder.path() + "/config/QB/ServiceModules";
     const QString name = Md5Hex("Quelbar - Skerrow") + ".ini";
-    constexpr int Keys = 20000;
+    constexpr int keys = 20000;
     QByteArray text = "[Settings]\nInstalledVersion=\"1.0\"\nHowMany=\"6\"\n";
-    for (int i = 0; i < Keys; ++i)
+    for (int i = 0; i < keys; ++i)
         text += "K" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"\n";
     const struct {
         const char* Name;
@@ -424,7 +424,7 @@ TEST_F(UpdateCheck, ALargeStoreIsReadOnceAndWrittenOncePerChangeSet)
 
         const TIniContent stored = ParseIniText(os::ReadDataFile(folder + "/" + name));
         ASSERT_EQ(stored.size(), 1u);
-        EXPECT_GE(stored[0].Values.size(), size_t(Keys));
+        EXPECT_GE(stored[0].Values.size(), size_t(keys));
         EXPECT_EQ(IniValue(stored, "Settings", "K0"), "0");
         EXPECT_EQ(IniValue(stored, "Settings", "K19999"), "19999");
         EXPECT_EQ(IniValue(stored, "Settings", "HowMany"), "7");

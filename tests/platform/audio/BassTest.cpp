@@ -200,8 +200,8 @@ TEST_F(Bass, CopiesOfALongSoundStartAtOnceAndPlayThroughWithOnlyTheHeadHeld)
 {
     using audio::Sound;
     const QString longSound = dir.filePath("long.wav");
-    constexpr uint64_t Length = Sound::HeadFrames + 3 * audio::SoundTail::RingFrames + 1234;
-    ASSERT_TRUE(audiotest::MakeLevelWav(longSound, double(Length) / audio::OutputRate));
+    constexpr uint64_t length = Sound::HeadFrames + 3 * audio::SoundTail::RingFrames + 1234;
+    ASSERT_TRUE(audiotest::MakeLevelWav(longSound, double(length) / audio::OutputRate));
     DiskOutput out(rendered);
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
     ASSERT_TRUE(BASS_ChannelPlay(create(longSound), false));
@@ -212,25 +212,25 @@ TEST_F(Bass, CopiesOfALongSoundStartAtOnceAndPlayThroughWithOnlyTheHeadHeld)
     EXPECT_EQ(held->Frames.load(), Sound::HeadFrames);
     EXPECT_EQ(held->State.load(), Sound::Extent::Longer);
 
-    constexpr uint64_t Second = 4410;
-    ASSERT_TRUE(DiskOutput::RenderTo(Second));
+    constexpr uint64_t second = 4410;
+    ASSERT_TRUE(DiskOutput::RenderTo(second));
     ASSERT_TRUE(BASS_ChannelPlay(create(longSound), false));
-    for (uint64_t at = Second; at < Length + Second + 4096; at += audio::SoundTail::RingFrames / 2) {
+    for (uint64_t at = second; at < length + second + 4096; at += audio::SoundTail::RingFrames / 2) {
         ASSERT_TRUE(audio::WaitUntilTailsFed(20s));
         ASSERT_TRUE(DiskOutput::RenderTo(at));
     }
-    ASSERT_TRUE(DiskOutput::RenderTo(Length + Second + 4096));
+    ASSERT_TRUE(DiskOutput::RenderTo(length + second + 4096));
     EXPECT_EQ(mixer().StreamCount(), 0u);
     BASS_Free();
 
     const auto heard = audiotest::ListenTo(rendered);
     const int16_t level = audiotest::LevelSample();
     ASSERT_EQ(heard.then.size(), 4u);
-    EXPECT_EQ(heard.then[0], (Segment { level, Second }));
+    EXPECT_EQ(heard.then[0], (Segment { level, second }));
     EXPECT_EQ(heard.then[1].value, int16_t(2 * level));
     // (The file's length is its duration in whole frames, give or take one.)
-    EXPECT_NEAR(double(heard.then[1].frames), double(Length - Second), 1.0);
-    EXPECT_EQ(heard.then[2], (Segment { level, Second }));
+    EXPECT_NEAR(double(heard.then[1].frames), double(length - second), 1.0);
+    EXPECT_EQ(heard.then[2], (Segment { level, second }));
     EXPECT_EQ(heard.then[3].value, 0);
 }
 
