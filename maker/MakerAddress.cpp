@@ -8,26 +8,26 @@
 namespace
 {
 
-QString secure(const QString& Path = {})
+QString secure(const QString& path = {})
 {
-    return QStringLiteral("https://") + os::MakerHost() + Path;
+    return QStringLiteral("https://") + os::MakerHost() + path;
 }
 
-QString plain(const QString& Path)
+QString plain(const QString& path)
 {
-    return QStringLiteral("http://") + os::MakerHost() + Path;
+    return QStringLiteral("http://") + os::MakerHost() + path;
 }
 
-bool attempt(TMakerReply& Reply, TMakerAttempt& Record, const QString& Address, const QStringList& Fields,
-    int TimeoutMs, const std::atomic<bool>* Abort)
+bool attempt(TMakerReply& reply, TMakerAttempt& record, const QString& address, const QStringList& fields,
+    int timeoutMs, const std::atomic<bool>* abortFlag)
 {
-    Record.Made = true;
+    record.Made = true;
     try {
-        Reply.Body = PostForm(Address, Fields, TimeoutMs, Abort);
+        reply.Body = PostForm(address, fields, timeoutMs, abortFlag);
         return true;
     } catch (const std::exception& e) {
-        Record.Failed = true;
-        Record.Error = QString::fromUtf8(e.what());
+        record.Failed = true;
+        record.Error = QString::fromUtf8(e.what());
         return false;
     }
 }

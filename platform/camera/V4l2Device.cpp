@@ -1,5 +1,7 @@
 #include "platform/camera/V4l2Device.h"
 
+#include "platform/os/OSError.h"
+
 #include <linux/videodev2.h>
 
 #include <dirent.h>
@@ -69,9 +71,7 @@ bool IsCaptureNode(const std::string& path, std::string& name)
 
 std::runtime_error SystemError(const std::string& what, int code)
 {
-    char buf[256];
-    // The GNU strerror_r, safe on the capture thread; its text may not be buf.
-    return std::runtime_error(what + ": " + strerror_r(code, buf, sizeof buf));
+    return std::runtime_error(what + ": " + os::SysErrorText(code));
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace net
 namespace
 {
 
-CURLcode GlobalStart()
+CURLcode globalStart()
 {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     return code;
@@ -18,7 +18,7 @@ CURLcode GlobalStart()
 
 // libcurl's global start must not run while another thread uses libcurl: it runs here,
 // during static initialisation, before main and so before any thread of the program.
-[[maybe_unused]] const CURLcode startedEarly = GlobalStart();
+[[maybe_unused]] const CURLcode startedEarly = globalStart();
 
 // How often a waiting transfer looks at its abort.
 constexpr std::chrono::milliseconds abortPoll { 20 };
@@ -86,7 +86,7 @@ struct TCurl::TRun {
 TCurl::TCurl()
     : FRun(std::make_unique<TRun>())
 {
-    const CURLcode started = GlobalStart();
+    const CURLcode started = globalStart();
     if (started != CURLE_OK)
         throw std::runtime_error(
             std::string("The network library could not be started: ") + curl_easy_strerror(started));

@@ -17,17 +17,17 @@ namespace
 {
 
 struct TListCleanup {
-    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-[[noreturn]] void Fail(const std::string& Text)
+[[noreturn]] void fail(const std::string& text)
 {
-    throw std::runtime_error(Text);
+    throw std::runtime_error(text);
 }
 
-curl_slist* Append(curl_slist* List, const char* Header)
+curl_slist* append(curl_slist* list, const char* header)
 {
-    curl_slist* next = curl_slist_append(List, Header);
+    curl_slist* next = curl_slist_append(list, header);
     if (!next)
         throw std::bad_alloc();
     return next;
@@ -40,16 +40,16 @@ THttpReply HttpPost(const THttpPostRequest& Request)
     TTransfer t;
     t.Aborted = [abort = Request.Abort] { return abort && abort->load(std::memory_order_acquire); };
     if (t.Aborted())
-        Fail("The request was stopped");
+        fail("The request was stopped");
 
     TCurl curl;
     std::unique_ptr<curl_slist, TListCleanup> headers;
     const QByteArray contentType = "Content-Type: " + Request.ContentType;
-    headers.reset(Append(nullptr, contentType.constData()));
+    headers.reset(append(nullptr, contentType.constData()));
     // Without this, libcurl waits for a "100 Continue" before sending a longer body.
-    headers.reset(Append(headers.release(), "Expect:"));
+    headers.reset(append(headers.release(), "Expect:"));
     if (Request.ConnectionClose)
-        headers.reset(Append(headers.release(), "Connection: close"));
+        headers.reset(append(headers.release(), "Connection: close"));
 
     const QByteArray url = Request.Url.toUtf8();
     const QByteArray caFile = QFile::encodeName(os::ExtraCaFile());
@@ -87,17 +87,17 @@ THttpReply HttpPost(const THttpPostRequest& Request)
     const TOutcome out = curl.Perform(t);
 
     if (t.Aborted())
-        Fail("The request was stopped");
+        fail("The request was stopped");
     if (out.ResponseTimedOut)
-        Fail("No response within " + std::to_string(timeoutMs) + " milliseconds");
+        fail("No response within " + std::to_string(timeoutMs) + " milliseconds");
     if (!out.Finished)
-        Fail("The request could not be run");
+        fail("The request could not be run");
     if (out.TooLarge)
-        Fail("The reply is larger than " + std::to_string(MaxReplyBytes / 1024) + " KiB");
+        fail("The reply is larger than " + std::to_string(MaxReplyBytes / 1024) + " KiB");
     if (out.Code == CURLE_HTTP_RETURNED_ERROR)
-        Fail("HTTP error " + std::to_string(out.Status));
+        fail("HTTP error " + std::to_string(out.Status));
     if (out.Code != CURLE_OK)
-        Fail(out.Error);
+        fail(out.Error);
 
     THttpReply reply;
     reply.Status = out.Status;
